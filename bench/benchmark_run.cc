@@ -1,0 +1,184 @@
+#include "bench/benchmark_run.h"
+
+#include <pthread.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include "bench/fft_analyzer.h"
+#include "bench/signal.h"
+#include "common/messages.h"
+#include "common/processors.h"
+#include "common/utf.h"
+
+namespace kelvrane {
+namespace {
+
+int64_t ReadNs(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+class PosixLauncher final : public WorkerThreadLauncher {
+ public:
+  int Start(unsigned int (*proc)(void*), void* arg, Handle* handle) override {
+    static_assert(sizeof(pthread_t) <= sizeof(Handle));
+    pthread_attr_t attr;
+    if (int err = pthread_attr_init(&attr)) return err;
+    // A new thread inherits its creator's binding, and the controller is bound
+    // to one processor: give the worker every processor of the process.
+    SetStartupProcessorsOnAttr(&attr);
+    auto call = std::make_unique<Call>(Call{proc, arg});
+    pthread_t thread;
+    const int err = pthread_create(&thread, &attr, &Trampoline, call.get());
+    pthread_attr_destroy(&attr);
+    if (err != 0) return err;
+    call.release();  // now owned by the thread
+    *handle = static_cast<Handle>(thread);
+    return 0;
+  }
+
+  void Join(Handle handle) override { pthread_join(static_cast<pthread_t>(handle), nullptr); }
+
+ private:
+  struct Call {
+    unsigned int (*proc)(void*);
+    void* arg;
+  };
+
+  static void* Trampoline(void* raw) {
+    const Call call = *static_cast<Call*>(raw);
+    delete static_cast<Call*>(raw);
+    call.proc(call.arg);
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+WorkerThreadLauncher& PosixWorkerThreadLauncher() {
+  static PosixLauncher* launcher = new PosixLauncher();
+  return *launcher;
+}
+
+unsigned int WorkerThreadProc(void* params) {
+  const auto* start = static_cast<const WorkerStartParams*>(params);
+  CBenchmarkRun* run = start->run;
+  const int32_t index = start->index;
+  run->RunWorker(index);
+  return 1;
+}
+
+int32_t ScaleScore(int64_t total, int64_t elapsed_ms) {
+  if (elapsed_ms == 0) return static_cast<int32_t>(total);
+  return static_cast<int32_t>(total * CBenchmarkRun::kRunMs / elapsed_ms);
+}
+
+CString FormatClockText(double megacycles, int64_t elapsed_ms) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3lfGHz", megacycles / static_cast<double>(elapsed_ms));
+  return WidenLatin1(text);
+}
+
+CBenchmarkRun::CBenchmarkRun(RunClock& clock, WorkerThreadLauncher& launcher)
+    : m_clock(clock), m_launcher(launcher) {}
+
+int32_t CBenchmarkRun::RunWorker(int32_t index) {
+  CFftAnalyzer analyzer;
+  auto signal = std::make_unique<float[]>(kSignalSamples);
+  // The record is read; the controller may refill it for the next worker.
+  m_bWorkerStarting.store(0);
+
+  const int64_t cpu0 = ReadNs(CLOCK_THREAD_CPUTIME_ID);
+  const int64_t wall0 = ReadNs(CLOCK_MONOTONIC);
+  int32_t k = 0;
+  while (m_bStop.load() == 0) {
+    SynthesizeSignal(k, signal.get());
+    analyzer.Analyze(signal.get(), kSignalSamples, 0, 0, 1);
+    ++k;
+  }
+  m_nWorkerCpuNs[index] = ReadNs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+  m_nWorkerWallNs[index] = ReadNs(CLOCK_MONOTONIC) - wall0;
+  m_nWorkerIterations[index] = k;
+  return k;
+}
+
+void CBenchmarkRun::StopAndJoin(int32_t started) {
+  m_bStop.store(1);
+  for (int32_t i = 0; i < started; ++i) m_launcher.Join(m_hWorkerThreads[i]);
+}
+
+bool CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& on_wait) {
+  if (threads < 1 || threads > kMaxWorkers) {
+    m_strError = FormatMessageText(kMsgIntegerRange, {DecimalText(1), DecimalText(kMaxWorkers)});
+    return false;
+  }
+  const int32_t previous_score = m_nScore;
+  m_strError.clear();
+
+  m_nScore = 0;
+  const int64_t t0 = m_clock.NowMs();
+  m_bStop.store(0);
+  BindCurrentThreadToFirstProcessor();
+  const uint64_t c0 = m_clock.ReadCounter();
+
+  WorkerStartParams params{this, 0};
+  for (int32_t i = 0; i < threads; ++i) {
+    m_bWorkerStarting.store(1);
+    params.index = i;
+    m_nWorkerIterations[i] = 0;
+    if (const int err = m_launcher.Start(&WorkerThreadProc, &params, &m_hWorkerThreads[i])) {
+      StopAndJoin(i);
+      m_nScore = previous_score;
+      m_strError = CString(kMsgThreadCreationFailed) + u" (" +
+                   FromUtf8(std::generic_category().message(err)) + u")";
+      return false;
+    }
+    while (m_bWorkerStarting.load() != 0) {
+      m_clock.SleepMs(1);
+      if (on_wait) on_wait(m_clock.NowMs() - t0);
+    }
+  }
+
+  while (m_clock.NowMs() - t0 <= kRunMs) {
+    m_clock.SleepMs(10);
+    if (on_wait) on_wait(m_clock.NowMs() - t0);
+  }
+
+  StopAndJoin(threads);
+  int64_t total = 0;
+  for (int32_t i = 0; i < threads; ++i) total += m_nWorkerIterations[i];
+
+  const uint64_t c1 = m_clock.ReadCounter();
+  // The tick difference is taken modulo 2^64 and read as signed.
+  const double megacycles = static_cast<double>(static_cast<int64_t>(c1 - c0)) / 1000000.0;
+  const int64_t elapsed = m_clock.NowMs() - t0;
+
+  m_nScore = ScaleScore(total, elapsed);
+  m_strClock = FormatClockText(megacycles, elapsed);
+
+  // With more workers than processors each can only get its share of one.
+  const double expected_share =
+      std::min(1.0, static_cast<double>(LogicalProcessorCount()) / threads);
+  m_report = RunReport{};
+  m_report.threads = threads;
+  m_report.transforms = total;
+  m_report.elapsed_ms = elapsed;
+  m_report.megacycles = megacycles;
+  m_report.workers.resize(static_cast<size_t>(threads));
+  for (int32_t i = 0; i < threads; ++i) {
+    WorkerReport& worker = m_report.workers[static_cast<size_t>(i)];
+    worker.transforms = m_nWorkerIterations[i];
+    worker.cpu_share = m_nWorkerWallNs[i] > 0
+                           ? static_cast<double>(m_nWorkerCpuNs[i]) / static_cast<double>(m_nWorkerWallNs[i])
+                           : 1.0;
+    if (worker.cpu_share < kMinCpuShare * expected_share) m_report.disturbed = true;
+  }
+  return true;
+}
+
+}  // namespace kelvrane

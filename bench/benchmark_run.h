@@ -1,0 +1,137 @@
+// CBenchmarkRun: one benchmark run, from the score reset to the clock text.
+//
+// Run() starts `threads` workers one at a time, each of which transforms a
+// freshly synthesised 65536-sample signal again and again; after a little
+// more than 3000 ms it stops and joins them and scales their total count of
+// completed transforms to exactly 3000 ms. Over the same interval it reads the
+// processor's cycle counter and turns the ticks into a clock text in GHz.
+//
+// Threads: Run() blocks its caller (the controller) for about 3 s and binds
+// the calling thread to the process's first processor for good, so that both
+// counter readings come from one processor's counter. Workers run on every
+// processor of the process. The object must not be used by another thread
+// while Run() runs; the public fields are for the controller's thread only,
+// outside Run(). No lock is taken: the two flags are atomic and each entry of
+// m_nWorkerIterations is read only after its worker has been joined.
+//
+// Failure: a worker thread that cannot be created ends the run early: the
+// workers already started are stopped and joined, m_nScore and m_strClock keep
+// their earlier values and Run() returns false with LastError() set.
+#ifndef KELVRANE_BENCH_BENCHMARK_RUN_H_
+#define KELVRANE_BENCH_BENCHMARK_RUN_H_
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "bench/clock.h"
+#include "common/cstring.h"
+
+namespace kelvrane {
+
+class CBenchmarkRun;
+
+// What a starting worker receives. The controller keeps one record per run
+// and refills it for each worker only after the previous one has taken it.
+struct WorkerStartParams {
+  CBenchmarkRun* run;
+  int32_t index;
+};
+
+// Thread entry: reads the record and calls run->RunWorker(index). Returns 1.
+unsigned int WorkerThreadProc(void* params);
+
+// Creates and joins the workers' threads. The default uses POSIX threads with
+// the default stack size and normal priority; tests substitute failures.
+class WorkerThreadLauncher {
+ public:
+  using Handle = uint64_t;
+  virtual ~WorkerThreadLauncher() = default;
+  // Starts proc(arg) on a new thread. Returns 0 and sets *handle, or an errno
+  // value when no thread could be created (proc is then never called).
+  virtual int Start(unsigned int (*proc)(void*), void* arg, Handle* handle) = 0;
+  // Waits until the thread has ended and releases it.
+  virtual void Join(Handle handle) = 0;
+};
+WorkerThreadLauncher& PosixWorkerThreadLauncher();
+
+// Per-worker figures of the last run, beyond the transform count.
+struct WorkerReport {
+  int32_t transforms = 0;
+  // CPU time the worker's thread received divided by the wall time of its
+  // loop; well below 1 means another program took its processor.
+  double cpu_share = 0.0;
+};
+
+struct RunReport {
+  int32_t threads = 0;
+  int64_t transforms = 0;      // raw total of completed transforms
+  int64_t elapsed_ms = 0;      // the time the score was scaled with
+  double megacycles = 0.0;     // counter ticks over the run / 1e6
+  std::vector<WorkerReport> workers;
+  // True when some worker got less than kMinCpuShare of the processor time it
+  // could have had (all of it, or its share when workers outnumber processors).
+  bool disturbed = false;
+};
+
+class CBenchmarkRun {
+ public:
+  static constexpr int kMaxWorkers = 1024;
+  static constexpr int kRunMs = 3000;
+  static constexpr double kMinCpuShare = 0.9;
+
+  // The clock and launcher must outlive the run object.
+  explicit CBenchmarkRun(RunClock& clock = SystemRunClock(),
+                         WorkerThreadLauncher& launcher = PosixWorkerThreadLauncher());
+  CBenchmarkRun(const CBenchmarkRun&) = delete;
+  CBenchmarkRun& operator=(const CBenchmarkRun&) = delete;
+
+  // One run with `threads` workers (1..kMaxWorkers; the caller has already
+  // applied the processor-count rule, see bench/thread_count.h). `on_wait`,
+  // when given, is called on the caller's thread at every poll while the
+  // workers start and run, with the milliseconds elapsed so far: a window
+  // keeps painting there, a terminal shows progress. It must not touch this
+  // object. Returns true when the run completed; see the file comment for
+  // false.
+  bool Run(int32_t threads, const std::function<void(int64_t elapsed_ms)>& on_wait = {});
+
+  // A worker's whole life on its own thread: its own engine and signal
+  // buffer, transforms until m_bStop is set, the count stored in
+  // m_nWorkerIterations[index] and returned.
+  int32_t RunWorker(int32_t index);
+
+  const RunReport& LastReport() const { return m_report; }
+  // Why the last Run() returned false, as a message for the user.
+  const CString& LastError() const { return m_strError; }
+
+  // -1 until the first completed run, then the last run's scaled score.
+  int32_t m_nScore = -1;
+  // The last run's clock text, "%.3lfGHz"; empty before the first run.
+  CString m_strClock;
+
+  std::atomic<int32_t> m_bStop{1};
+  std::atomic<int32_t> m_bWorkerStarting{0};
+  int32_t m_nWorkerIterations[kMaxWorkers] = {};
+
+ private:
+  void StopAndJoin(int32_t started);
+
+  RunClock& m_clock;
+  WorkerThreadLauncher& m_launcher;
+  WorkerThreadLauncher::Handle m_hWorkerThreads[kMaxWorkers] = {};
+  int64_t m_nWorkerCpuNs[kMaxWorkers] = {};
+  int64_t m_nWorkerWallNs[kMaxWorkers] = {};
+  RunReport m_report;
+  CString m_strError;
+};
+
+// Score scaling: total * 3000 / elapsed_ms, formed in 64 bits and truncated
+// toward zero. elapsed_ms 0 leaves the total as it is.
+int32_t ScaleScore(int64_t total, int64_t elapsed_ms);
+// The clock text: megacycles / elapsed_ms as "%.3lfGHz".
+CString FormatClockText(double megacycles, int64_t elapsed_ms);
+
+}  // namespace kelvrane
+
+#endif  // KELVRANE_BENCH_BENCHMARK_RUN_H_

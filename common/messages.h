@@ -1,0 +1,47 @@
+// Texts of the messages the user sees, shared by the window and the command
+// line so that both refuse the same input with the same words.
+#ifndef KELVRANE_COMMON_MESSAGES_H_
+#define KELVRANE_COMMON_MESSAGES_H_
+
+#include <string>
+
+#include "common/cstring.h"
+
+namespace kelvrane {
+
+// Validation of typed values (data exchange).
+inline constexpr char16_t kMsgEnterInteger[] = u"整数を入力してください。";
+inline constexpr char16_t kMsgIntegerRange[] = u"%1 から %2 までの整数を入力してください。";
+inline constexpr char16_t kMsgMaxChars[] = u"%1 文字以内で入力してください。";
+
+// The benchmark run.
+inline constexpr char16_t kMsgTooManyThreads[] =
+    u"ｽﾚｯﾄﾞの数はﾌﾟﾛｾｯｻの数の２倍までに設定してください。";
+inline constexpr char16_t kMsgThreadCreationFailed[] =
+    u"ｽﾚｯﾄﾞを作成できませんでした。計測を中止しました。";
+
+// Replaces %1, %2, ... (up to %9) with the given texts.
+inline CString FormatMessageText(const char16_t* pattern, std::initializer_list<CString> args) {
+  CString out;
+  for (const char16_t* p = pattern; *p; ++p) {
+    if (p[0] == u'%' && p[1] >= u'1' && p[1] <= u'9') {
+      const size_t index = static_cast<size_t>(p[1] - u'1');
+      if (index < args.size()) {
+        out += *(args.begin() + index);
+        ++p;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+inline CString DecimalText(long long value) {
+  const std::string s = std::to_string(value);
+  return CString(s.begin(), s.end());
+}
+
+}  // namespace kelvrane
+
+#endif  // KELVRANE_COMMON_MESSAGES_H_

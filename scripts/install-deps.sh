@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs everything Kelvrane needs to build, test and benchmark, from Debian's
+# packages only. Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential g++ cmake ninja-build pkg-config
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # comparison transform for the benchmark target only (never linked into the product)
+  libfftw3-dev
+  # desktop program: Qt 6 Widgets, the Japanese Gothic and the metric twin of Arial
+  qt6-base-dev libgl-dev fonts-ipafont-gothic fonts-liberation fontconfig
+  # a display for the desktop program on machines without one, and for screenshots
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

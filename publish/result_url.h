@@ -1,0 +1,80 @@
+// The URLs through which results reach the result web site.
+//
+// Everything between the values a submission carries and the hand-over to a
+// browser: the character passes that keep the query's structure, the check
+// value that carries the score, the text of both URLs, and the encoding of a
+// URL text for the hand-over. No platform call happens here.
+//
+// The passes work on copies: the caller's texts (the window's fields, the
+// handle name that the profile keeps) are never rewritten, so every
+// submission of the same values sends the same query.
+#ifndef KELVRANE_PUBLISH_RESULT_URL_H_
+#define KELVRANE_PUBLISH_RESULT_URL_H_
+
+#include <cstdint>
+#include <string>
+
+#include "common/cstring.h"
+
+namespace kelvrane {
+
+// Refusals of a submission, shown to the user as they are.
+inline constexpr char16_t kMsgNotMeasured[] = u"まだ、計測されていません。";
+inline constexpr char16_t kMsgHandleNameChars[] = u"ﾊﾝﾄﾞﾙﾈｰﾑに & = ! の文字を入れないでください。";
+
+// The score while nothing has been measured.
+inline constexpr int32_t kScoreNotMeasured = -1;
+
+// The numbers of a submission.
+struct ResultNumbers {
+  int32_t score = kScoreNotMeasured;  // the last run's score; -1 before the first run
+  int32_t processors = 0;             // logical processors found at start-up
+  int32_t threads = 0;                // thread count as just read from the user
+};
+
+// "http://" + the result server's host (a build setting) + "/kelvrane/".
+// Also the result site's top page.
+CString ResultServerBaseAddress();
+
+// The processor-name pass (also used for the OS name): each "&", "=" or "!"
+// becomes a blank, each "+" becomes "!"; every other code unit, full-width
+// forms and Japanese included, stays. The length never changes.
+CString ApplyNamePass(const CString& text);
+
+// The handle-name pass: each "+" becomes "!". Returns false (and leaves
+// *out unspecified) when the text holds "&", "=" or "!".
+bool ApplyHandleNamePass(const CString& handle_name, CString* out);
+
+// score * multiplier + addend in wrapping signed 32-bit arithmetic; the
+// multiplier and addend are build settings that the result server shares.
+int32_t CheckValue(int32_t score);
+
+// The submission URL text: the base address, "fftsend2.cgi" and the query
+//   ?ACTION=regist&HANDLE=h&CPU=c&OS=o&FREQ=clock&PROCESSER=p&THREAD=t&1354WC=check
+// with h, c and o after their passes and clock unchanged. Nothing is
+// encoded (see EncodeUrlForHandOver). Refusals, in this order: a score of -1
+// gives kMsgNotMeasured, a handle name with "&", "=" or "!" gives
+// kMsgHandleNameChars; then false is returned with the message in *refusal
+// and *url is left alone. On success *refusal is left alone. The handle
+// name's length is the caller's to check (at most 32 units, with the
+// framework's own message), before this is called.
+bool BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, const CString& os_name,
+                        const CString& clock_text, const ResultNumbers& numbers, CString* url,
+                        CString* refusal);
+
+// The viewing URL text: the base address + "fftentry2.cgi?ACTION=noregist".
+CString BuildViewingUrl();
+
+// The URL text as a browser must receive it: UTF-8, with every code unit
+// that a URL cannot carry as itself percent-encoded ("%XX", upper-case hex):
+// blanks, "#", "%", controls, non-ASCII and every other character outside
+// the unreserved ones (A-Z a-z 0-9 - . _ ~), the sub-delimiters
+// (! $ & ' ( ) * + , ; =) and ":", "@", "/", "?". Before the first "?" the
+// brackets of an IP literal host are kept too. A server that decodes the
+// query sees exactly the values that BuildSubmissionUrl put into it. An
+// unpaired surrogate is encoded as U+FFFD. The result is pure ASCII.
+std::string EncodeUrlForHandOver(const CString& url);
+
+}  // namespace kelvrane
+
+#endif  // KELVRANE_PUBLISH_RESULT_URL_H_

@@ -1,0 +1,210 @@
+#include "bench/benchmark_run.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <regex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/processors.h"
+#include "common/utf.h"
+
+namespace kelvrane {
+namespace {
+
+TEST(RunArithmetic, ScoreScaling) {
+  const struct { int64_t total; int64_t elapsed; int32_t score; } kCases[] = {
+      {1000, 3050, 983}, {12345, 3017, 12275}, {800000, 3001, 799733}, {0, 3005, 0},
+      // formed in 64 bits: total * 3000 exceeds 32 bits here
+      {2000000, 3001, 1999333},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.total << " over " << c.elapsed << " ms");
+    EXPECT_EQ(ScaleScore(c.total, c.elapsed), c.score);
+  }
+}
+
+TEST(RunArithmetic, ClockText) {
+  EXPECT_TRUE(FormatClockText(10370.0, 3050) == u"3.400GHz");
+  EXPECT_TRUE(FormatClockText(0.0, 3001) == u"0.000GHz");
+  EXPECT_TRUE(FormatClockText(-3001.0, 3001) == u"-1.000GHz");
+}
+
+// Time passes only when the run sleeps; the counter reads what the test says.
+class FakeClock : public RunClock {
+ public:
+  explicit FakeClock(int64_t start_ms, std::vector<uint64_t> counter)
+      : now_(start_ms), counter_(std::move(counter)) {}
+  int64_t NowMs() override { return now_; }
+  void SleepMs(int ms) override {
+    now_ += ms;
+    sched_yield();
+  }
+  uint64_t ReadCounter() override { return counter_.at(reads_++); }
+
+ private:
+  int64_t now_;
+  std::vector<uint64_t> counter_;
+  size_t reads_ = 0;
+};
+
+// Refuses to create thread number `fail_at` (from 0); counts starts and joins.
+class CountingLauncher : public WorkerThreadLauncher {
+ public:
+  explicit CountingLauncher(int fail_at = -1) : fail_at_(fail_at) {}
+  int Start(unsigned int (*proc)(void*), void* arg, Handle* handle) override {
+    if (starts_ == fail_at_) return EAGAIN;
+    ++starts_;
+    return PosixWorkerThreadLauncher().Start(proc, arg, handle);
+  }
+  void Join(Handle handle) override {
+    ++joins_;
+    PosixWorkerThreadLauncher().Join(handle);
+  }
+  int starts_ = 0;
+  int joins_ = 0;
+
+ private:
+  int fail_at_;
+};
+
+TEST(BenchmarkRun, ScoresTheTimeThatPassedOnTheRunClock) {
+  // The run clock starts anywhere: the wall clock's wrap or a change of the
+  // system time cannot reach it.
+  const uint64_t c0 = UINT64_MAX - 500'000'000;  // the counter wraps during the run
+  FakeClock clock(9'999'000, {c0, c0 + 10'370'000'000});
+  CountingLauncher launcher;
+  CBenchmarkRun run(clock, launcher);
+  ASSERT_TRUE(run.Run(3));
+
+  const RunReport& report = run.LastReport();
+  EXPECT_EQ(launcher.starts_, 3);
+  EXPECT_EQ(launcher.joins_, 3);
+  EXPECT_GT(report.elapsed_ms, CBenchmarkRun::kRunMs);
+  EXPECT_LE(report.elapsed_ms, CBenchmarkRun::kRunMs + 10 + 3);
+  ASSERT_EQ(report.workers.size(), 3u);
+  int64_t total = 0;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(report.workers[i].transforms, run.m_nWorkerIterations[i]);
+    total += run.m_nWorkerIterations[i];
+  }
+  EXPECT_EQ(report.transforms, total);
+  EXPECT_EQ(run.m_nScore, ScaleScore(total, report.elapsed_ms));
+  EXPECT_DOUBLE_EQ(report.megacycles, 10370.0);
+  EXPECT_TRUE(run.m_strClock == FormatClockText(10370.0, report.elapsed_ms));
+  EXPECT_EQ(run.m_bStop.load(), 1);
+}
+
+TEST(BenchmarkRun, FailedThreadCreationStopsJoinsAndKeepsTheScore) {
+  for (int fail_at : {0, 2}) {
+    SCOPED_TRACE(fail_at);
+    FakeClock clock(0, {1, 2, 3, 4});
+    CountingLauncher launcher(fail_at);
+    CBenchmarkRun run(clock, launcher);
+    run.m_nScore = 4321;
+    run.m_strClock = u"1.234GHz";
+    EXPECT_FALSE(run.Run(4));
+    EXPECT_EQ(launcher.starts_, fail_at);
+    EXPECT_EQ(launcher.joins_, fail_at);
+    EXPECT_EQ(run.m_nScore, 4321);
+    EXPECT_TRUE(run.m_strClock == u"1.234GHz");
+    EXPECT_EQ(run.m_bStop.load(), 1);
+    EXPECT_NE(ToUtf8(run.LastError()).find("ｽﾚｯﾄﾞを作成できませんでした"), std::string::npos);
+  }
+}
+
+TEST(BenchmarkRun, SecondRunStartsFromZero) {
+  FakeClock clock(0, {0, 0, 0, 0});
+  CBenchmarkRun run(clock);
+  ASSERT_TRUE(run.Run(2));
+  ASSERT_TRUE(run.Run(1));
+  EXPECT_EQ(run.LastReport().workers.size(), 1u);
+  EXPECT_EQ(run.m_nScore, ScaleScore(run.m_nWorkerIterations[0], run.LastReport().elapsed_ms));
+}
+
+TEST(BenchmarkRun, WorkerThatFindsStopSetDoesNoTransform) {
+  CBenchmarkRun run;
+  run.m_nWorkerIterations[5] = 77;
+  run.m_bStop.store(1);
+  EXPECT_EQ(run.RunWorker(5), 0);
+  EXPECT_EQ(run.m_nWorkerIterations[5], 0);
+}
+
+// The controller binds itself to one processor; the workers it creates must
+// not inherit that binding.
+class AffinityRecordingLauncher : public WorkerThreadLauncher {
+ public:
+  int Start(unsigned int (*proc)(void*), void* arg, Handle* handle) override {
+    calls_.push_back({proc, arg, this});
+    return PosixWorkerThreadLauncher().Start(&Record, &calls_.back(), handle);
+  }
+  void Join(Handle handle) override { PosixWorkerThreadLauncher().Join(handle); }
+  std::atomic<int> smallest_worker_set{1 << 30};
+
+ private:
+  struct Call {
+    unsigned int (*proc)(void*);
+    void* arg;
+    AffinityRecordingLauncher* self;
+  };
+  static unsigned int Record(void* raw) {
+    const Call* call = static_cast<Call*>(raw);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    pthread_getaffinity_np(pthread_self(), sizeof set, &set);
+    int count = CPU_COUNT(&set);
+    int seen = call->self->smallest_worker_set.load();
+    while (count < seen && !call->self->smallest_worker_set.compare_exchange_weak(seen, count)) {
+    }
+    return call->proc(call->arg);
+  }
+  std::vector<Call> calls_ = [] {
+    std::vector<Call> v;
+    v.reserve(CBenchmarkRun::kMaxWorkers);
+    return v;
+  }();
+};
+
+TEST(BenchmarkRun, WorkersRunOnEveryProcessorOfTheProcess) {
+  FakeClock clock(0, {0, 0});
+  AffinityRecordingLauncher launcher;
+  CBenchmarkRun run(clock, launcher);
+  ASSERT_TRUE(run.Run(2));
+  EXPECT_EQ(launcher.smallest_worker_set.load(), LogicalProcessorCount());
+}
+
+// Real runs of about 3 s each, on the real clock: also what ThreadSanitizer
+// checks the handshake, the flags and the counts with.
+class RealRun : public testing::TestWithParam<int> {};
+
+TEST_P(RealRun, CompletesWithAScoreAndAClockText) {
+  const int threads = GetParam();
+  CBenchmarkRun run;
+  int64_t last_progress = -1;
+  bool progress_monotonic = true;
+  ASSERT_TRUE(run.Run(threads, [&](int64_t elapsed) {
+    progress_monotonic = progress_monotonic && elapsed >= last_progress;
+    last_progress = elapsed;
+  }));
+  const RunReport& report = run.LastReport();
+  EXPECT_TRUE(progress_monotonic);
+  EXPECT_GT(report.elapsed_ms, CBenchmarkRun::kRunMs);
+  EXPECT_GT(run.m_nScore, 0);
+  EXPECT_LE(run.m_nScore, report.transforms);
+  for (const WorkerReport& worker : report.workers) {
+    EXPECT_GT(worker.transforms, 0);
+    EXPECT_GT(worker.cpu_share, 0.0);
+  }
+  const std::string clock = ToUtf8(run.m_strClock);
+  EXPECT_TRUE(std::regex_match(clock, std::regex(R"(-?\d+\.\d{3}GHz)"))) << clock;
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, RealRun, testing::Values(1, 2, 3, 4));
+
+}  // namespace
+}  // namespace kelvrane

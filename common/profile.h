@@ -49,7 +49,8 @@ CString ReadProfileString(const std::string& path, std::u16string_view section, 
 // it to disk and renames it over the profile, so a crash or a failed write
 // leaves the old file whole. Returns false on failure (nothing is reported;
 // callers may ignore it). An existing file that cannot be read in full (or is
-// larger than kProfileMaxBytes) is not replaced: false.
+// larger than kProfileMaxBytes) is not replaced: false. A file that is no
+// text (it holds a zero byte) has nothing worth keeping and is replaced.
 bool WriteProfileString(const std::string& path, std::u16string_view section, std::u16string_view key,
                         std::u16string_view value);
 

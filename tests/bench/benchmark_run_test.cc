@@ -86,7 +86,7 @@ TEST(BenchmarkRun, ScoresTheTimeThatPassedOnTheRunClock) {
   EXPECT_EQ(launcher.starts_, 3);
   EXPECT_EQ(launcher.joins_, 3);
   EXPECT_GT(report.elapsed_ms, CBenchmarkRun::kRunMs);
-  EXPECT_LE(report.elapsed_ms, CBenchmarkRun::kRunMs + 10 + 3);
+  EXPECT_EQ(report.elapsed_ms, clock.NowMs() - 9'999'000);
   ASSERT_EQ(report.workers.size(), 3u);
   int64_t total = 0;
   for (int i = 0; i < 3; ++i) {

@@ -1,0 +1,48 @@
+// CWinApp: the one application object and the program's entry.
+//
+// The program defines exactly one object of a class derived from CWinApp,
+// with static storage; its constructor registers it. main() calls
+// AfxWinMain, which creates the QApplication, installs the font mappings and
+// calls the object's InitInstance; InitInstance runs the program's windows
+// and returns false, and the program ends.
+#ifndef KELVRANE_PLATFORM_APP_OBJECT_H_
+#define KELVRANE_PLATFORM_APP_OBJECT_H_
+
+#include <QString>
+
+class QWidget;
+
+namespace kelvrane {
+
+class CWinApp {
+ public:
+  CWinApp();
+  virtual ~CWinApp();
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  // Runs the program; true would mean "enter a message loop of our own",
+  // which a dialog-based program never asks for.
+  virtual bool InitInstance() { return false; }
+
+  // The window that stands for the program while it runs (the main dialog).
+  QWidget* m_pMainWnd = nullptr;
+};
+
+// The registered application object, or null.
+CWinApp* AfxGetApp();
+
+// The title of message boxes: the program's name.
+QString AfxGetAppTitle();
+
+// Creates the QApplication for argc/argv, installs the font mappings, runs
+// AfxGetApp()->InitInstance() and returns the process's exit code (0).
+int AfxWinMain(int argc, char** argv);
+
+// What AfxWinMain does before InitInstance; tests that build their own
+// QApplication call it too.
+void InitPlatform();
+
+}  // namespace kelvrane
+
+#endif  // KELVRANE_PLATFORM_APP_OBJECT_H_

@@ -1,0 +1,114 @@
+#include "platform/data_exchange.h"
+
+#include <QLineEdit>
+#include <algorithm>
+#include <cstdint>
+#include <QVariant>
+
+#include "common/messages.h"
+#include "platform/dialog.h"
+#include "platform/message_box.h"
+
+namespace kelvrane {
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+const char kLimitProperty[] = "kelvraneTextLimit";
+
+void ApplyLimit(QLineEdit* edit) {
+  const int limit = edit->property(kLimitProperty).toInt();
+  // Qt cuts a text longer than its maximum; the limit only restrains typing,
+  // so the maximum follows a longer text down as it is shortened.
+  edit->setMaxLength(std::max(limit, static_cast<int>(edit->text().size())));
+}
+
+}  // namespace
+
+QWidget* CDataExchange::PrepareCtrl(int id) {
+  m_pLastControl = m_pDlgWnd->GetDlgItem(id);
+  return m_pLastControl;
+}
+
+void CDataExchange::Fail() {
+  m_bFailed = true;
+  if (m_pLastControl == nullptr) return;
+  m_pLastControl->setFocus(Qt::OtherFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(m_pLastControl)) edit->selectAll();
+}
+
+bool ScanDecimalInt(const CString& text, int32_t* value) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  const size_t digits_start = i;
+  int64_t magnitude = 0;
+  while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+    magnitude = magnitude * 10 + (text[i] - u'0');
+    if (magnitude > int64_t{1} << 31) return false;
+    ++i;
+  }
+  if (i == digits_start) return false;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i != text.size()) return false;
+  const int64_t signed_value = negative ? -magnitude : magnitude;
+  if (signed_value > INT32_MAX || signed_value < INT32_MIN) return false;
+  *value = static_cast<int32_t>(signed_value);
+  return true;
+}
+
+void DDX_Text(CDataExchange* pDX, int id, int32_t& value) {
+  if (pDX->Failed()) return;
+  pDX->PrepareCtrl(id);
+  if (pDX->m_bSaveAndValidate) {
+    int32_t scanned = 0;
+    if (!ScanDecimalInt(pDX->m_pDlgWnd->GetDlgItemText(id), &scanned)) {
+      AfxMessageBox(kMsgEnterInteger);
+      pDX->Fail();
+      return;
+    }
+    value = scanned;
+  } else {
+    pDX->m_pDlgWnd->SetDlgItemText(id, DecimalText(value));
+  }
+}
+
+void DDX_Text(CDataExchange* pDX, int id, CString& value) {
+  if (pDX->Failed()) return;
+  pDX->PrepareCtrl(id);
+  if (pDX->m_bSaveAndValidate) {
+    value = pDX->m_pDlgWnd->GetDlgItemText(id);
+  } else {
+    pDX->m_pDlgWnd->SetDlgItemText(id, value);
+  }
+}
+
+void DDV_MinMaxInt(CDataExchange* pDX, int32_t value, int32_t min_value, int32_t max_value) {
+  if (pDX->Failed() || !pDX->m_bSaveAndValidate) return;
+  if (value < min_value || value > max_value) {
+    AfxMessageBox(FormatMessageText(kMsgIntegerRange, {DecimalText(min_value), DecimalText(max_value)}));
+    pDX->Fail();
+  }
+}
+
+void DDV_MaxChars(CDataExchange* pDX, const CString& value, int max_chars) {
+  if (pDX->Failed()) return;
+  if (pDX->m_bSaveAndValidate && value.size() > static_cast<size_t>(max_chars)) {
+    AfxMessageBox(FormatMessageText(kMsgMaxChars, {DecimalText(max_chars)}));
+    pDX->Fail();
+    return;
+  }
+  // The last prepared control is the edit box this text came from.
+  if (auto* edit = qobject_cast<QLineEdit*>(pDX->LastControl())) LimitText(edit, max_chars);
+}
+
+void LimitText(QLineEdit* edit, int max_chars) {
+  if (edit == nullptr) return;
+  const bool connected = edit->property(kLimitProperty).isValid();
+  edit->setProperty(kLimitProperty, max_chars);
+  ApplyLimit(edit);
+  if (!connected) QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { ApplyLimit(edit); });
+}
+
+}  // namespace kelvrane

@@ -1,0 +1,133 @@
+// CDialog: a modal dialog built from a template, with the framework's
+// command routing, data exchange, window menu and owner drawing.
+//
+// The controls are created from the template when the object is constructed,
+// so a dialog can be filled and read before it shows. DoModal calls
+// OnInitDialog while the window is still hidden, then shows it and returns
+// when EndDialog has been called (IDOK, IDCANCEL or what the caller passed).
+//
+// Keys: Esc is the cancel command. Enter clicks the focused push button,
+// else the default button, else sends the OK command: a dialog without a
+// default button is still ended by Enter, after validation.
+//
+// The window menu: Linux window managers keep their menu to themselves, so
+// the dialog has its own, opened by a right click on its background, the
+// Menu key or Shift+F10. It starts with the window's Close; its items are
+// dispatched through OnSysCommand.
+//
+// Everything here runs on the UI thread.
+#ifndef KELVRANE_PLATFORM_DIALOG_H_
+#define KELVRANE_PLATFORM_DIALOG_H_
+
+#include <QDialog>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <map>
+
+#include "common/cstring.h"
+#include "platform/dialog_template.h"
+#include "platform/dialog_units.h"
+#include "platform/win_defs.h"
+
+namespace kelvrane {
+
+class CDataExchange;
+
+// Owner-draw notifications: why the item is drawn, and its state.
+inline constexpr unsigned ODA_DRAWENTIRE = 0x1;
+inline constexpr unsigned ODA_SELECT = 0x2;
+inline constexpr unsigned ODA_FOCUS = 0x4;
+inline constexpr unsigned ODS_SELECTED = 0x1;
+inline constexpr unsigned ODS_FOCUS = 0x10;
+
+// What a drawing of an owner-drawn control is told. The painter is the
+// device context: borrowed for the one drawing, never kept.
+struct DRAWITEMSTRUCT {
+  int CtlID = 0;
+  unsigned itemAction = 0;
+  unsigned itemState = 0;
+  QPainter* hDC = nullptr;
+  QRect rcItem;
+};
+
+class CDialog : public QDialog {
+ public:
+  explicit CDialog(const DialogTemplate& dialog_template, QWidget* parent = nullptr);
+  ~CDialog() override;
+
+  int DoModal();
+  void EndDialog(int result);
+
+  // Exchanges the controls' values with the fields (DoDataExchange): from
+  // the controls with validation when `save_and_validate`, to them
+  // otherwise. False when a value was refused; the refusal's message has
+  // then been shown.
+  bool UpdateData(bool save_and_validate = true);
+
+  QWidget* GetDlgItem(int id) const;
+  CString GetDlgItemText(int id) const;
+  void SetDlgItemText(int id, const CString& text);
+
+  // The window's icon (title bar, task bar).
+  void SetIcon(const QIcon& icon) { setWindowIcon(icon); }
+
+  // The window menu. Items are appended after Close.
+  QMenu* GetSystemMenu() { return &m_systemMenu; }
+  void AppendSystemMenuSeparator();
+  void AppendSystemMenuItem(unsigned id, const CString& text);
+  // Opens the window menu at `global_pos` (as a right click would).
+  void ShowSystemMenu(const QPoint& global_pos);
+
+  const DialogBaseUnits& BaseUnits() const { return m_baseUnits; }
+
+  // While blocked the dialog refuses to close and runs no command; user
+  // input is kept out by the caller's event processing (see
+  // ProcessEventsExceptInput).
+  void SetInputBlocked(bool blocked) { m_bInputBlocked = blocked; }
+  bool IsInputBlocked() const { return m_bInputBlocked; }
+
+  // Entry points of the framework's dispatch, public so controls and tests
+  // can route through them like the window system would.
+  void SendCommand(int id);
+  void SendSysCommand(unsigned id, long param = 0) { OnSysCommand(id, param); }
+  void SendDrawItem(int id, const DRAWITEMSTRUCT& item) { OnDrawItem(id, item); }
+
+ protected:
+  virtual void DoDataExchange(CDataExchange* /*pDX*/) {}
+  // The base moves the fields into the controls; true gives the focus to
+  // the first control that takes it.
+  virtual bool OnInitDialog();
+  virtual void OnOK();
+  virtual void OnCancel();
+  // Button clicks; the base handles IDOK and IDCANCEL.
+  virtual void OnCommand(int id);
+  // The base handles SC_CLOSE (the cancel command) and ignores the rest.
+  virtual void OnSysCommand(unsigned id, long param);
+  virtual void OnDrawItem(int /*id*/, const DRAWITEMSTRUCT& /*item*/) {}
+
+  // Qt's side.
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ public:
+  void accept() override { SendCommand(IDOK); }
+  void reject() override { SendCommand(IDCANCEL); }
+
+ private:
+  void CreateControls(const DialogTemplate& dialog_template);
+
+  DialogBaseUnits m_baseUnits;
+  std::map<int, QWidget*> m_controls;
+  QMenu m_systemMenu;
+  bool m_bInputBlocked = false;
+};
+
+// Processes pending events except the user's input (which stays queued):
+// what a long command calls to keep its window painted.
+void ProcessEventsExceptInput();
+
+}  // namespace kelvrane
+
+#endif  // KELVRANE_PLATFORM_DIALOG_H_

@@ -1,0 +1,38 @@
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/app_object.h"
+
+namespace kelvrane {
+namespace {
+
+MessageBoxHandler& Handler() {
+  static MessageBoxHandler handler;
+  return handler;
+}
+
+int ShowRealMessageBox(const CString& text, unsigned /*type*/) {
+  QMessageBox box(QMessageBox::Warning, AfxGetAppTitle(),
+                  QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+  return IDOK;
+}
+
+}  // namespace
+
+int AfxMessageBox(const CString& text, unsigned type) {
+  if (Handler()) return Handler()(text, type);
+  return ShowRealMessageBox(text, type);
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+  MessageBoxHandler previous = std::move(Handler());
+  Handler() = std::move(handler);
+  return previous;
+}
+
+}  // namespace kelvrane

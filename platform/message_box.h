@@ -1,0 +1,29 @@
+// AfxMessageBox: the program's modal message with an OK button.
+//
+// The box is shown over the active window and returns when the user has
+// closed it. Tests (and anything else that must not block) replace the
+// handler; the replacement gets the same arguments and its result is
+// returned.
+#ifndef KELVRANE_PLATFORM_MESSAGE_BOX_H_
+#define KELVRANE_PLATFORM_MESSAGE_BOX_H_
+
+#include <functional>
+
+#include "common/cstring.h"
+#include "platform/win_defs.h"
+
+namespace kelvrane {
+
+// Shows `text` modally with the buttons of `type` (only MB_OK is used) and
+// returns the button that closed it (IDOK). UI thread only.
+int AfxMessageBox(const CString& text, unsigned type = MB_OK);
+
+using MessageBoxHandler = std::function<int(const CString& text, unsigned type)>;
+
+// Installs `handler` (an empty one restores the real box) and returns the
+// previous one.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+}  // namespace kelvrane
+
+#endif  // KELVRANE_PLATFORM_MESSAGE_BOX_H_

@@ -1,0 +1,35 @@
+#include "platform/owner_draw_button.h"
+
+#include <QPainter>
+
+#include "platform/dialog.h"
+
+namespace kelvrane {
+
+COwnerDrawButton::COwnerDrawButton(const QString& text, int id, CDialog* dialog)
+    : QPushButton(text, dialog), m_pDialog(dialog), m_nId(id) {
+  setFlat(true);
+}
+
+void COwnerDrawButton::paintEvent(QPaintEvent* /*event*/) {
+  DRAWITEMSTRUCT item;
+  item.CtlID = m_nId;
+  const bool down = isDown();
+  const bool focused = hasFocus();
+  if (down != m_bPaintedDown) {
+    item.itemAction = ODA_SELECT;
+  } else if (focused != m_bPaintedFocus) {
+    item.itemAction = ODA_FOCUS;
+  } else {
+    item.itemAction = ODA_DRAWENTIRE;
+  }
+  m_bPaintedDown = down;
+  m_bPaintedFocus = focused;
+  item.itemState = (down ? ODS_SELECTED : 0u) | (focused ? ODS_FOCUS : 0u);
+  QPainter painter(this);
+  item.hDC = &painter;
+  item.rcItem = rect();
+  m_pDialog->SendDrawItem(m_nId, item);
+}
+
+}  // namespace kelvrane

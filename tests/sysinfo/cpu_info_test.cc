@@ -1,0 +1,193 @@
+#include "sysinfo/cpu_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/utf.h"
+#include "sysinfo/fake_processor.h"
+
+namespace kelvrane {
+namespace {
+
+// A register holding up to four bytes, the first in the lowest byte.
+uint32_t Reg(std::string_view bytes) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < bytes.size() && i < 4; ++i) {
+    value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  }
+  return value;
+}
+
+// A 16-byte brand leaf from text (padded with zero bytes).
+CpuidResult BrandLeaf(std::string text) {
+  text.resize(16, '\0');
+  return {Reg(text.substr(0, 4)), Reg(text.substr(4, 4)), Reg(text.substr(8, 4)), Reg(text.substr(12, 4))};
+}
+
+constexpr uint32_t kTscBit = 1u << 4;
+
+// "GenuineIntel": EBX "Genu", EDX "ineI", ECX "ntel".
+FakeProcessor IntelLike(uint32_t max_extended) {
+  FakeProcessor p;
+  p.leaves[0] = {0x16, Reg("Genu"), Reg("ntel"), Reg("ineI")};
+  p.leaves[1] = {0, 0, 0, kTscBit};
+  p.leaves[0x80000000u] = {max_extended, 0, 0, 0};
+  p.leaves[0x80000002u] = BrandLeaf("       Intel(R) ");
+  p.leaves[0x80000003u] = BrandLeaf("Xeon(R) CPU E5-2");
+  p.leaves[0x80000004u] = BrandLeaf("680 @ 2.70GHz");
+  return p;
+}
+
+struct NameCase {
+  const char* label;
+  uint32_t max_extended;
+  const char16_t* expected;
+};
+
+TEST(GetCpuNameTest, HighestExtendedLeafDecidesHowMuchBrandText) {
+  const NameCase cases[] = {
+      {"vendor only, max below 0x80000000", 0x00000010u, u"GenuineIntel"},
+      {"vendor only, max 0x80000001", 0x80000001u, u"GenuineIntel"},
+      {"first brand leaf", 0x80000002u, u"       Intel(R) "},
+      {"two brand leaves", 0x80000003u, u"       Intel(R) Xeon(R) CPU E5-2"},
+      {"full brand, leading blanks kept", 0x80000004u, u"       Intel(R) Xeon(R) CPU E5-2680 @ 2.70GHz"},
+      {"max beyond 0x80000004", 0x80000008u, u"       Intel(R) Xeon(R) CPU E5-2680 @ 2.70GHz"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeProcessor p = IntelLike(c.max_extended);
+    EXPECT_EQ(GetCpuName(p), CString(c.expected));
+  }
+}
+
+TEST(GetCpuNameTest, ZeroByteEndsItsRegisterAndTheNextFollowsDirectly) {
+  FakeProcessor p = IntelLike(0x80000004u);
+  // Bytes low to high: A B 0 C, so C is skipped.
+  p.leaves[0x80000002u] = {Reg(std::string("AB\0C", 4)), Reg("DEFG"), 0, Reg("H")};
+  p.leaves[0x80000003u] = {0, 0, 0, 0};
+  p.leaves[0x80000004u] = {Reg(std::string("\0XYZ", 4)), Reg("IJ"), 0, 0};
+  EXPECT_EQ(GetCpuName(p), u"ABDEFGHIJ");
+
+  // The same rule for the vendor text.
+  FakeProcessor vendor;
+  vendor.leaves[0] = {0, Reg(std::string("Au\0x", 4)), Reg("enti"), Reg("cAMD")};
+  EXPECT_EQ(GetCpuName(vendor), u"AucAMDenti");
+}
+
+TEST(GetCpuNameTest, BrandLeavesOfZeroBytesGiveTheEmptyName) {
+  FakeProcessor p = IntelLike(0x80000004u);
+  p.leaves.erase(0x80000002u);
+  p.leaves.erase(0x80000003u);
+  p.leaves.erase(0x80000004u);
+  EXPECT_EQ(GetCpuName(p), u"");
+}
+
+TEST(GetCpuNameTest, WithoutCpuidTheDefault) {
+  FakeProcessor p = IntelLike(0x80000004u);
+  p.available_tests = 0;
+  EXPECT_EQ(GetCpuName(p), u"UnKnown CPU");
+  EXPECT_TRUE(p.queried_leaves.empty());
+}
+
+TEST(GetCpuNameTest, CpuidLostHalfwayKeepsTheLastGoodText) {
+  struct Case {
+    int available_tests;
+    const char16_t* expected;
+  } cases[] = {
+      {1, u"GenuineIntel"},              // leaf 0x80000000 fails
+      {2, u"GenuineIntel"},              // leaf 0x80000002 fails
+      {3, u"       Intel(R) "},          // leaf 0x80000003 fails
+      {4, u"       Intel(R) Xeon(R) CPU E5-2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.available_tests);
+    FakeProcessor p = IntelLike(0x80000004u);
+    p.available_tests = c.available_tests;
+    EXPECT_EQ(GetCpuName(p), CString(c.expected));
+  }
+}
+
+TEST(GetCpuNameTest, BytesWidenOneToOne) {
+  FakeProcessor p = IntelLike(0x80000002u);
+  p.leaves[0x80000002u] = BrandLeaf("Chip\xAE 9\xFF");
+  EXPECT_EQ(GetCpuName(p), u"Chip\u00AE 9\u00FF");
+}
+
+TEST(QueryCpuidTest, OutputsUntouchedWithoutCpuid) {
+  FakeProcessor p = IntelLike(0x80000004u);
+  p.available_tests = 0;
+  uint32_t a = 7, b = 7, c = 7, d = 7;
+  EXPECT_EQ(QueryCpuid(p, 0, &a, &b, &c, &d), 0);
+  EXPECT_EQ(a + b + c + d, 28u);
+
+  p.available_tests = -1;
+  EXPECT_EQ(QueryCpuid(p, 0, &a, &b, &c, &d), 1);
+  EXPECT_EQ(a, 0x16u);
+  EXPECT_EQ(b, Reg("Genu"));
+  EXPECT_EQ(c, Reg("ntel"));
+  EXPECT_EQ(d, Reg("ineI"));
+}
+
+TEST(HasTimeStampCounterTest, ReadsBitFourOfLeafOne) {
+  FakeProcessor p;
+  p.leaves[1] = {0, 0, 0, ~kTscBit};
+  EXPECT_EQ(HasTimeStampCounter(p), 0);
+  p.leaves[1] = {0, 0, 0, kTscBit};
+  EXPECT_EQ(HasTimeStampCounter(p), 1);
+  p.available_tests = 0;
+  EXPECT_EQ(HasTimeStampCounter(p), 0);
+}
+
+TEST(MeasureCpuClockMHzTest, TicksOverOneSecondSleepInMHz) {
+  FakeProcessor p = IntelLike(0);
+  p.counter_readings = {1000, 1000 + 3400000000ull};
+  EXPECT_DOUBLE_EQ(MeasureCpuClockMHz(p), 3400.0);
+  EXPECT_EQ(p.bind_calls, 1);
+  EXPECT_EQ(p.sleeps_ms, std::vector<int>{1000});
+}
+
+TEST(MeasureCpuClockMHzTest, DifferenceIsTakenModulo2To64AsSigned) {
+  FakeProcessor wrapped = IntelLike(0);
+  wrapped.counter_readings = {UINT64_MAX - 999999, 1000000};  // the counter wrapped: 2,000,000 ticks
+  EXPECT_DOUBLE_EQ(MeasureCpuClockMHz(wrapped), 2.0);
+
+  FakeProcessor backwards = IntelLike(0);
+  backwards.counter_readings = {5000000000ull, 4000000000ull};
+  EXPECT_DOUBLE_EQ(MeasureCpuClockMHz(backwards), -1000.0);
+}
+
+TEST(MeasureCpuClockMHzTest, NoCounterMeansZeroAtOnce) {
+  FakeProcessor p = IntelLike(0);
+  p.leaves[1] = {};
+  p.counter_readings = {1, 2};
+  EXPECT_EQ(MeasureCpuClockMHz(p), 0.0);
+  EXPECT_EQ(p.bind_calls, 0);
+  EXPECT_TRUE(p.sleeps_ms.empty());
+
+  FakeProcessor no_cpuid;
+  no_cpuid.available_tests = 0;
+  EXPECT_EQ(MeasureCpuClockMHz(no_cpuid), 0.0);
+  EXPECT_TRUE(no_cpuid.sleeps_ms.empty());
+}
+
+TEST(FormatClockEstimateTest, GigahertzWithThreeDecimals) {
+  EXPECT_EQ(FormatClockEstimate(3400.0), u"3.400GHz");
+  EXPECT_EQ(FormatClockEstimate(2693.9996), u"2.694GHz");
+  EXPECT_EQ(FormatClockEstimate(0.0), u"0.000GHz");
+  EXPECT_EQ(FormatClockEstimate(-1000.0), u"-1.000GHz");
+}
+
+#if defined(__x86_64__)
+TEST(RealProcessorTest, X86_64HasCpuidAndANameFromIt) {
+  EXPECT_EQ(IsCpuidAvailable(), 1);
+  uint32_t a = 0, b = 0, c = 0, d = 0;
+  ASSERT_EQ(QueryCpuid(0, &a, &b, &c, &d), 1);
+  EXPECT_NE(GetCpuName(), u"UnKnown CPU");
+}
+#endif
+
+}  // namespace
+}  // namespace kelvrane

@@ -47,7 +47,8 @@ TEST(FindOsReleaseValueTest, ShellQuotingCommentsAndMalformedLines) {
 }
 
 TEST(FindOsReleaseValueTest, ZeroBytesDoNotEndTheText) {
-  const std::string text("ID=x\0junk\nPRETTY_NAME=\"After Zero\"\n", 37);
+  static constexpr char kText[] = "ID=x\0junk\nPRETTY_NAME=\"After Zero\"\n";
+  const std::string text(kText, sizeof kText - 1);
   EXPECT_EQ(FindOsReleaseValue(text, "PRETTY_NAME"), "After Zero");
 }
 

@@ -1,12 +1,15 @@
 #include "bench/fft_analyzer.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
+
+#include "bench/fft_kernels.h"
 
 namespace kelvrane {
 namespace {
 
-constexpr double kTwoPi = 6.28318530717958;  // as written, not M_PI * 2
+using fft_kernels::kTwoPi;
 constexpr std::align_val_t kAlign{64};
 
 float* AllocateFloats(int count) { return new (kAlign) float[static_cast<size_t>(count)]; }
@@ -48,46 +51,17 @@ int CFftAnalyzer::Analyze(float* samples, int n, int window, int padding, int in
   ApplyWindow(samples, n, window);
   const int length = ZeroPad(samples, n, padding);
   const int m = FloorLog2(length);
-  for (int i = 0; i < length; ++i) {
-    m_pImag[i] = 0.0f;
-    m_pReal[i] = samples[i];
-  }
+  std::memset(m_pImag, 0, sizeof(float) * static_cast<size_t>(length));
+  std::memcpy(m_pReal, samples, sizeof(float) * static_cast<size_t>(length));
   Transform(m_pReal, m_pImag, m, inverse);
   const int half = length / 2;
-  for (int i = 0; i < half; ++i) {
-    const double re = m_pReal[i];
-    const double im = m_pImag[i];
-    samples[i] = static_cast<float>(std::sqrt(re * re + im * im));
-  }
+  fft_kernels::ActiveKernels().magnitudes(m_pReal, m_pImag, samples, half);
   return half;
 }
 
 int CFftAnalyzer::ApplyWindow(float* samples, int n, int window) {
   if (n < 1 || window < 0 || window > 3) return 1;
-  const int h = n / 2;
-  const double d = kTwoPi / n;
-  for (int i = 1; i < h; ++i) {
-    double w;
-    switch (window) {
-      case 0:
-        w = std::cos(d * i) * 0.5 + 0.5;
-        break;
-      case 1:
-        w = std::cos(d * i) * 0.46 + 0.54;
-        break;
-      case 2:
-        w = (std::cos(d * i) * 0.5 + 0.42) + std::cos((d + d) * i) * 0.08;
-        break;
-      default: {
-        const double step = 2.0 / n;
-        w = 1.0 - i * step;
-        break;
-      }
-    }
-    const float weight = static_cast<float>(w);
-    samples[h - i] *= weight;
-    samples[h + i - 1] *= weight;
-  }
+  fft_kernels::ActiveKernels().window(samples, n, window);
   samples[n - 1] = 0.0f;
   samples[0] = 0.0f;
   return 1;
@@ -129,59 +103,9 @@ void CFftAnalyzer::Transform(float* re, float* im, int m, int inverse) {
   if (m < 0 || m > 16) return;
   const int n = PowerOfTwo(m);
   PrepareTwiddles(n, inverse ? -1.0 : 1.0);
-
-  for (int h = n / 2; h >= 1; h /= 2) {
-    int u = 0;
-    for (int k = 0; k <= n - 2 * h; k += 2 * h) {
-      const double c = m_pCosTable[u];
-      const double s = m_pSinTable[u];
-      for (int j = k; j < k + h; ++j) {
-        const double br = re[j + h];
-        const double bi = im[j + h];
-        const float tr = static_cast<float>(br * c - bi * s);
-        const float ti = static_cast<float>(br * s + bi * c);
-        const float ar = re[j];
-        const float ai = im[j];
-        re[j + h] = ar - tr;
-        im[j + h] = ai - ti;
-        re[j] = ar + tr;
-        im[j] = ai + ti;
-      }
-      // Next twiddle index: a counter with reversed bit order, top bit n/4.
-      int v = n / 4;
-      while (v != 0 && v <= u) {
-        u -= v;
-        v /= 2;
-      }
-      u += v;
-    }
-  }
-
-  int j = 0;
-  for (int i = 0; i < n - 1; ++i) {
-    if (i < j) {
-      const float tr = re[i];
-      re[i] = re[j];
-      re[j] = tr;
-      const float ti = im[i];
-      im[i] = im[j];
-      im[j] = ti;
-    }
-    int v = n / 2;
-    while (v != 0 && v <= j) {
-      j -= v;
-      v /= 2;
-    }
-    j += v;
-  }
-
-  if (inverse) {
-    const float divisor = static_cast<float>(n);
-    for (int i = 0; i < n; ++i) {
-      re[i] /= divisor;
-      im[i] /= divisor;
-    }
-  }
+  const fft_kernels::KernelSet& kernels = fft_kernels::ActiveKernels();
+  kernels.butterflies(re, im, m, m_pCosTable, m_pSinTable);
+  kernels.reorder(re, im, m, inverse);
 }
 
 }  // namespace kelvrane

@@ -1,0 +1,81 @@
+// The inner loops of the transform and the signal, one set per instruction
+// set (see kernel_path.h). Internal to bench/: CFftAnalyzer and
+// SynthesizeSignal are their only callers.
+//
+// Every loop reproduces the plain scalar arithmetic operation for operation:
+// the same double-precision products, sums and quotients in the same order,
+// each rounded to float where the plain code rounds, no fused multiply-add and
+// no reciprocal in place of a division. Only the sine and cosine of the vector
+// paths come from a different (vector) implementation.
+//
+// Pointers into caller memory (samples, and the arrays given to Transform)
+// may be unaligned; the loops load and store them unaligned.
+#ifndef KELVRANE_BENCH_FFT_KERNELS_H_
+#define KELVRANE_BENCH_FFT_KERNELS_H_
+
+#include <cstdint>
+
+namespace kelvrane {
+namespace fft_kernels {
+
+constexpr double kTwoPi = 6.28318530717958;  // as written, not M_PI * 2
+constexpr double kPi = 3.14159265358979;     // as written, not M_PI
+
+struct KernelSet {
+  const char* name;
+  // out[i] = float(sin((i * kPi) / (k + 180.0))) for i in [0, count).
+  void (*synthesize)(int k, float* out, int count);
+  // Multiplies samples 1 .. n-2 by the weights of window type 0..3 (n >= 1);
+  // the caller clears samples 0 and n-1.
+  void (*window)(float* samples, int n, int type);
+  // All butterfly stages of a 2^m-point transform (m in 0..16), twiddles read
+  // from the tables for that size.
+  void (*butterflies)(float* re, float* im, int m, const float* cos_table,
+                      const float* sin_table);
+  // The bit-reversal permutation of 2^m points and, when `inverse` is set,
+  // the division of every element by 2^m.
+  void (*reorder)(float* re, float* im, int m, int inverse);
+  // out[i] = float(sqrt(double(re[i])^2 + double(im[i])^2)), i in [0, count).
+  void (*magnitudes)(const float* re, const float* im, float* out, int count);
+};
+
+extern const KernelSet kPortableKernels;
+extern const KernelSet kAvx2Kernels;
+extern const KernelSet kAvx512Kernels;
+
+// The set chosen by kernel_path.h's rules.
+const KernelSet& ActiveKernels();
+
+// Portable pieces that the vector paths use for short arrays and tails.
+void SynthesizeRange(double denominator, float* out, int begin, int end);
+// Weights w(i) for i in [begin, end), applied to samples h-i and h+i-1.
+void WindowRange(float* samples, int n, int type, int begin, int end);
+// One butterfly stage of span h over n points.
+void ButterflyStage(float* re, float* im, int n, int h, const float* cos_table,
+                    const float* sin_table);
+void MagnitudesRange(const float* re, const float* im, float* out, int begin, int end);
+// Bits 0 .. bits-1 of x in reverse order (0 for bits = 0). Static: files
+// built for other instruction sets must not share one out-of-line copy.
+static inline uint32_t ReverseBits(uint32_t x, int bits) {
+  if (bits <= 0) return 0;
+  x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
+  x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
+  x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+  x = __builtin_bswap32(x);
+  return x >> (32 - bits);
+}
+// The twiddle index after u in a counter with reversed bit order whose top
+// bit weighs n/4.
+static inline int NextTwiddleIndex(int u, int n) {
+  int v = n / 4;
+  while (v != 0 && v <= u) {
+    u -= v;
+    v /= 2;
+  }
+  return u + v;
+}
+
+}  // namespace fft_kernels
+}  // namespace kelvrane
+
+#endif  // KELVRANE_BENCH_FFT_KERNELS_H_

@@ -1,0 +1,292 @@
+// The AVX-512 loops (built with AVX-512 code generation; run only when
+// KernelPathSupported(kAvx512)). This file includes no header with inline
+// library code, so no out-of-line AVX-512 copy of a shared function can leak
+// into the rest of the program.
+//
+// Each float lane is widened to double, the products and sums are formed in
+// double exactly as the scalar code forms them, and the result is rounded to
+// float once: lane for lane the same operations as the portable loops.
+// GCC 12's AVX-512 headers trip -Wuninitialized in their own "undefined
+// vector" helpers; the warning is about the header, not this code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+
+#include <cstdint>
+
+#include "bench/fft_kernels.h"
+
+// glibc's vector sine and cosine (libmvec), 8 doubles at a time.
+extern "C" __m512d _ZGVeN8v_sin(__m512d);
+extern "C" __m512d _ZGVeN8v_cos(__m512d);
+
+namespace kelvrane {
+namespace fft_kernels {
+namespace {
+
+void Synthesize(int k, float* out, int count) {
+  const double denominator = k + 180.0;
+  const __m512d pi = _mm512_set1_pd(kPi);
+  const __m512d divisor = _mm512_set1_pd(denominator);
+  const __m512d eight = _mm512_set1_pd(8.0);
+  __m512d index = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m512d angle = _mm512_div_pd(_mm512_mul_pd(index, pi), divisor);
+    _mm256_storeu_ps(out + i, _mm512_cvtpd_ps(_ZGVeN8v_sin(angle)));
+    index = _mm512_add_pd(index, eight);
+  }
+  SynthesizeRange(denominator, out, i, count);
+}
+
+template <int kType>
+__m512d WindowWeights(__m512d index, __m512d d, __m512d two_d, __m512d step) {
+  const __m512d one = _mm512_set1_pd(1.0);
+  if constexpr (kType == 0) {
+    const __m512d half = _mm512_set1_pd(0.5);
+    return _mm512_add_pd(_mm512_mul_pd(_ZGVeN8v_cos(_mm512_mul_pd(d, index)), half), half);
+  } else if constexpr (kType == 1) {
+    return _mm512_add_pd(
+        _mm512_mul_pd(_ZGVeN8v_cos(_mm512_mul_pd(d, index)), _mm512_set1_pd(0.46)),
+        _mm512_set1_pd(0.54));
+  } else if constexpr (kType == 2) {
+    const __m512d first = _mm512_add_pd(
+        _mm512_mul_pd(_ZGVeN8v_cos(_mm512_mul_pd(d, index)), _mm512_set1_pd(0.5)),
+        _mm512_set1_pd(0.42));
+    const __m512d second =
+        _mm512_mul_pd(_ZGVeN8v_cos(_mm512_mul_pd(two_d, index)), _mm512_set1_pd(0.08));
+    return _mm512_add_pd(first, second);
+  } else {
+    return _mm512_sub_pd(one, _mm512_mul_pd(index, step));
+  }
+}
+
+template <int kType>
+void WindowOf(float* samples, int n) {
+  const int h = n / 2;
+  const double d = kTwoPi / n;
+  const __m512d vd = _mm512_set1_pd(d);
+  const __m512d two_d = _mm512_set1_pd(d + d);
+  const __m512d step = _mm512_set1_pd(2.0 / n);
+  const __m512d eight = _mm512_set1_pd(8.0);
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  __m512d index = _mm512_setr_pd(1, 2, 3, 4, 5, 6, 7, 8);
+  int i = 1;
+  for (; i + 8 <= h; i += 8) {
+    const __m256 weights = _mm512_cvtpd_ps(WindowWeights<kType>(index, vd, two_d, step));
+    // Lane p weights sample h+i-1+p upwards and sample h-i-p downwards.
+    float* upper = samples + h + i - 1;
+    _mm256_storeu_ps(upper, _mm256_mul_ps(_mm256_loadu_ps(upper), weights));
+    float* lower = samples + h - i - 7;
+    _mm256_storeu_ps(lower, _mm256_mul_ps(_mm256_loadu_ps(lower),
+                                          _mm256_permutevar8x32_ps(weights, reverse)));
+    index = _mm512_add_pd(index, eight);
+  }
+  WindowRange(samples, n, kType, i, h);
+}
+
+void Window(float* samples, int n, int type) {
+  switch (type) {
+    case 0:
+      return WindowOf<0>(samples, n);
+    case 1:
+      return WindowOf<1>(samples, n);
+    case 2:
+      return WindowOf<2>(samples, n);
+    default:
+      return WindowOf<3>(samples, n);
+  }
+}
+
+__m512d LowerToDouble(__m512 v) { return _mm512_cvtps_pd(_mm512_castps512_ps256(v)); }
+__m512d UpperToDouble(__m512 v) { return _mm512_cvtps_pd(_mm512_extractf32x8_ps(v, 1)); }
+__m512 ToFloat(__m512d lower, __m512d upper) {
+  return _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(lower)),
+                            _mm512_cvtpd_ps(upper), 1);
+}
+
+// Twiddle factors of 16 lanes, widened.
+struct Twiddles {
+  __m512d cos_lower, cos_upper, sin_lower, sin_upper;
+};
+
+// t = b * (c + s*I) for 16 lanes: tr = br*c - bi*s, ti = br*s + bi*c, each in
+// double from the float operands and rounded once to float.
+void TwiddleProduct(__m512 br, __m512 bi, const Twiddles& w, __m512* tr, __m512* ti) {
+  const __m512d brl = LowerToDouble(br), brh = UpperToDouble(br);
+  const __m512d bil = LowerToDouble(bi), bih = UpperToDouble(bi);
+  *tr = ToFloat(_mm512_sub_pd(_mm512_mul_pd(brl, w.cos_lower), _mm512_mul_pd(bil, w.sin_lower)),
+                _mm512_sub_pd(_mm512_mul_pd(brh, w.cos_upper), _mm512_mul_pd(bih, w.sin_upper)));
+  *ti = ToFloat(_mm512_add_pd(_mm512_mul_pd(brl, w.sin_lower), _mm512_mul_pd(bil, w.cos_lower)),
+                _mm512_add_pd(_mm512_mul_pd(brh, w.sin_upper), _mm512_mul_pd(bih, w.cos_upper)));
+}
+
+// A stage whose span h is a multiple of 16: vectors run along j in a group.
+void WideStage(float* re, float* im, int n, int h, const float* cos_table,
+               const float* sin_table) {
+  int u = 0;
+  for (int k = 0; k < n; k += 2 * h) {
+    Twiddles w;
+    w.cos_lower = w.cos_upper = _mm512_set1_pd(cos_table[u]);
+    w.sin_lower = w.sin_upper = _mm512_set1_pd(sin_table[u]);
+    for (int j = k; j < k + h; j += 16) {
+      __m512 tr, ti;
+      TwiddleProduct(_mm512_loadu_ps(re + j + h), _mm512_loadu_ps(im + j + h), w, &tr, &ti);
+      const __m512 ar = _mm512_loadu_ps(re + j);
+      const __m512 ai = _mm512_loadu_ps(im + j);
+      _mm512_storeu_ps(re + j + h, _mm512_sub_ps(ar, tr));
+      _mm512_storeu_ps(im + j + h, _mm512_sub_ps(ai, ti));
+      _mm512_storeu_ps(re + j, _mm512_add_ps(ar, tr));
+      _mm512_storeu_ps(im + j, _mm512_add_ps(ai, ti));
+    }
+    u = NextTwiddleIndex(u, n);
+  }
+}
+
+// A stage of span 1, 2, 4 or 8 (n >= 32): each block of 32 points holds 16/h
+// groups; its a and b halves are gathered into one vector each, and every
+// lane reads its group's twiddle pair.
+void NarrowStage(float* re, float* im, int m, int h, const float* cos_table,
+                 const float* sin_table) {
+  const int n = 1 << m;
+  alignas(64) int32_t a_lanes[16], b_lanes[16], low_out[16], high_out[16], twiddle_lanes[16];
+  for (int l = 0; l < 16; ++l) {
+    a_lanes[l] = 2 * h * (l / h) + l % h;
+    b_lanes[l] = a_lanes[l] + h;
+    twiddle_lanes[l] = static_cast<int32_t>(ReverseBits(l / h, m - 1));
+  }
+  for (int e = 0; e < 32; ++e) {
+    const int group = e / (2 * h), offset = e % (2 * h);
+    const int source = offset < h ? group * h + offset : 16 + group * h + offset - h;
+    (e < 16 ? low_out[e] : high_out[e - 16]) = source;
+  }
+  const __m512i a_index = _mm512_load_si512(a_lanes);
+  const __m512i b_index = _mm512_load_si512(b_lanes);
+  const __m512i low_index = _mm512_load_si512(low_out);
+  const __m512i high_index = _mm512_load_si512(high_out);
+  const __m512i twiddle_offsets = _mm512_load_si512(twiddle_lanes);
+  const int groups_per_block = 16 / h;
+  for (int base = 0, group = 0; base < n; base += 32, group += groups_per_block) {
+    const __m512i u = _mm512_add_epi32(
+        _mm512_set1_epi32(static_cast<int32_t>(ReverseBits(group, m - 1))), twiddle_offsets);
+    const __m512 c = _mm512_i32gather_ps(u, cos_table, 4);
+    const __m512 s = _mm512_i32gather_ps(u, sin_table, 4);
+    const Twiddles w{LowerToDouble(c), UpperToDouble(c), LowerToDouble(s), UpperToDouble(s)};
+    const __m512 r0 = _mm512_loadu_ps(re + base), r1 = _mm512_loadu_ps(re + base + 16);
+    const __m512 i0 = _mm512_loadu_ps(im + base), i1 = _mm512_loadu_ps(im + base + 16);
+    const __m512 ar = _mm512_permutex2var_ps(r0, a_index, r1);
+    const __m512 br = _mm512_permutex2var_ps(r0, b_index, r1);
+    const __m512 ai = _mm512_permutex2var_ps(i0, a_index, i1);
+    const __m512 bi = _mm512_permutex2var_ps(i0, b_index, i1);
+    __m512 tr, ti;
+    TwiddleProduct(br, bi, w, &tr, &ti);
+    const __m512 sum_r = _mm512_add_ps(ar, tr), diff_r = _mm512_sub_ps(ar, tr);
+    const __m512 sum_i = _mm512_add_ps(ai, ti), diff_i = _mm512_sub_ps(ai, ti);
+    _mm512_storeu_ps(re + base, _mm512_permutex2var_ps(sum_r, low_index, diff_r));
+    _mm512_storeu_ps(re + base + 16, _mm512_permutex2var_ps(sum_r, high_index, diff_r));
+    _mm512_storeu_ps(im + base, _mm512_permutex2var_ps(sum_i, low_index, diff_i));
+    _mm512_storeu_ps(im + base + 16, _mm512_permutex2var_ps(sum_i, high_index, diff_i));
+  }
+}
+
+void Butterflies(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
+  const int n = 1 << m;
+  if (n < 32) {
+    kPortableKernels.butterflies(re, im, m, cos_table, sin_table);
+    return;
+  }
+  int h = n / 2;
+  for (; h >= 16; h /= 2) WideStage(re, im, n, h, cos_table, sin_table);
+  for (; h >= 1; h /= 2) NarrowStage(re, im, m, h, cos_table, sin_table);
+}
+
+// 16x16 transpose: rows[r][c] becomes rows[c][r].
+void Transpose16(__m512 rows[16]) {
+  __m512 t[16], u[16];
+  for (int i = 0; i < 8; ++i) {
+    t[2 * i] = _mm512_unpacklo_ps(rows[2 * i], rows[2 * i + 1]);
+    t[2 * i + 1] = _mm512_unpackhi_ps(rows[2 * i], rows[2 * i + 1]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    u[4 * i + 0] = _mm512_shuffle_ps(t[4 * i + 0], t[4 * i + 2], 0x44);
+    u[4 * i + 1] = _mm512_shuffle_ps(t[4 * i + 0], t[4 * i + 2], 0xEE);
+    u[4 * i + 2] = _mm512_shuffle_ps(t[4 * i + 1], t[4 * i + 3], 0x44);
+    u[4 * i + 3] = _mm512_shuffle_ps(t[4 * i + 1], t[4 * i + 3], 0xEE);
+  }
+  for (int j = 0; j < 4; ++j) {
+    const __m512 v0 = _mm512_shuffle_f32x4(u[j], u[4 + j], 0x88);
+    const __m512 v1 = _mm512_shuffle_f32x4(u[j], u[4 + j], 0xDD);
+    const __m512 v2 = _mm512_shuffle_f32x4(u[8 + j], u[12 + j], 0x88);
+    const __m512 v3 = _mm512_shuffle_f32x4(u[8 + j], u[12 + j], 0xDD);
+    rows[j] = _mm512_shuffle_f32x4(v0, v2, 0x88);
+    rows[8 + j] = _mm512_shuffle_f32x4(v0, v2, 0xDD);
+    rows[4 + j] = _mm512_shuffle_f32x4(v1, v3, 0x88);
+    rows[12 + j] = _mm512_shuffle_f32x4(v1, v3, 0xDD);
+  }
+}
+
+constexpr int kReverse4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+// Index i = a*2^(m-4) + b*16 + c (a, c of 4 bits) goes to
+// rev(c)*2^(m-4) + rev(b)*16 + rev(a): tile b (16 rows a of 16 columns c)
+// becomes tile rev(b) transposed, with rows and columns in reversed order.
+void LoadTile(const float* tile, int row_stride, bool divide, __m512 divisor, __m512 rows[16]) {
+  for (int p = 0; p < 16; ++p) rows[p] = _mm512_loadu_ps(tile + kReverse4[p] * row_stride);
+  Transpose16(rows);
+  if (divide) {
+    for (int p = 0; p < 16; ++p) rows[p] = _mm512_div_ps(rows[p], divisor);
+  }
+}
+
+void StoreTile(float* tile, int row_stride, const __m512 rows[16]) {
+  for (int q = 0; q < 16; ++q) _mm512_storeu_ps(tile + kReverse4[q] * row_stride, rows[q]);
+}
+
+void Reorder(float* re, float* im, int m, int inverse) {
+  if (m < 8) {
+    kPortableKernels.reorder(re, im, m, inverse);
+    return;
+  }
+  const int n = 1 << m;
+  const int row_stride = n >> 4;
+  const int middle_bits = m - 8;
+  const bool divide = inverse != 0;
+  const __m512 divisor = _mm512_set1_ps(static_cast<float>(n));
+  for (int b = 0; b < (1 << middle_bits); ++b) {
+    const int mirror = static_cast<int>(ReverseBits(b, middle_bits));
+    if (mirror < b) continue;
+    float* const arrays[2] = {re, im};
+    for (float* x : arrays) {
+      __m512 rows[16], mirror_rows[16];
+      LoadTile(x + 16 * b, row_stride, divide, divisor, rows);
+      if (mirror != b) {
+        LoadTile(x + 16 * mirror, row_stride, divide, divisor, mirror_rows);
+        StoreTile(x + 16 * b, row_stride, mirror_rows);
+      }
+      StoreTile(x + 16 * mirror, row_stride, rows);
+    }
+  }
+}
+
+void Magnitudes(const float* re, const float* im, float* out, int count) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512 r = _mm512_loadu_ps(re + i);
+    const __m512 m = _mm512_loadu_ps(im + i);
+    const __m512d rl = LowerToDouble(r), rh = UpperToDouble(r);
+    const __m512d ml = LowerToDouble(m), mh = UpperToDouble(m);
+    const __m512d lower = _mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(rl, rl), _mm512_mul_pd(ml, ml)));
+    const __m512d upper = _mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(rh, rh), _mm512_mul_pd(mh, mh)));
+    _mm512_storeu_ps(out + i, ToFloat(lower, upper));
+  }
+  MagnitudesRange(re, im, out, i, count);
+}
+
+}  // namespace
+
+const KernelSet kAvx512Kernels = {"avx512", Synthesize, Window, Butterflies, Reorder, Magnitudes};
+
+}  // namespace fft_kernels
+}  // namespace kelvrane

@@ -1,0 +1,81 @@
+#include "bench/kernel_path.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "bench/fft_kernels.h"
+
+namespace kelvrane {
+namespace {
+
+const fft_kernels::KernelSet& KernelsOf(KernelPath path) {
+  switch (path) {
+    case KernelPath::kAvx512:
+      return fft_kernels::kAvx512Kernels;
+    case KernelPath::kAvx2:
+      return fft_kernels::kAvx2Kernels;
+    default:
+      return fft_kernels::kPortableKernels;
+  }
+}
+
+// The path that KELVRANE_KERNEL asks for, or the fastest one when it is unset
+// or names no path.
+KernelPath RequestedPath() {
+  const char* value = std::getenv("KELVRANE_KERNEL");
+  if (value != nullptr) {
+    for (KernelPath path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512}) {
+      if (std::strcmp(value, KernelPathName(path)) == 0) return path;
+    }
+  }
+  return KernelPath::kAvx512;
+}
+
+KernelPath InitialPath() {
+  int path = static_cast<int>(RequestedPath());
+  while (path > 0 && !KernelPathSupported(static_cast<KernelPath>(path))) --path;
+  return static_cast<KernelPath>(path);
+}
+
+std::atomic<int>& ActivePathSlot() {
+  static std::atomic<int> slot{static_cast<int>(InitialPath())};
+  return slot;
+}
+
+}  // namespace
+
+const char* KernelPathName(KernelPath path) { return KernelsOf(path).name; }
+
+bool KernelPathSupported(KernelPath path) {
+  switch (path) {
+    case KernelPath::kPortable:
+      return true;
+    case KernelPath::kAvx2:
+      // libgcc's checks include the operating system's support (XCR0).
+      return __builtin_cpu_supports("avx2");
+    case KernelPath::kAvx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2");
+  }
+  return false;
+}
+
+KernelPath ActiveKernelPath() {
+  return static_cast<KernelPath>(ActivePathSlot().load(std::memory_order_relaxed));
+}
+
+const char* ActiveKernelName() { return KernelPathName(ActiveKernelPath()); }
+
+bool ForceKernelPath(KernelPath path) {
+  if (!KernelPathSupported(path)) return false;
+  ActivePathSlot().store(static_cast<int>(path), std::memory_order_relaxed);
+  return true;
+}
+
+namespace fft_kernels {
+
+const KernelSet& ActiveKernels() { return KernelsOf(ActiveKernelPath()); }
+
+}  // namespace fft_kernels
+}  // namespace kelvrane

@@ -1,0 +1,42 @@
+// Which implementation of the transform's inner loops this process uses.
+//
+// The engine has one set of loops per instruction set: a portable one for
+// every x86-64 processor and, where the processor and the operating system
+// support them, AVX2 and AVX-512 ones. All give the same results bit for bit,
+// except that the vector paths take the signal's sines and the window's
+// cosines from the C library's vector functions (libmvec), whose last bit can
+// differ from the scalar sin/cos; after rounding to float that is rare.
+//
+// The best supported path is chosen on first use. The environment variable
+// KELVRANE_KERNEL (portable, avx2 or avx512) read at that moment narrows the
+// choice: a path the processor lacks falls back to the best one below it.
+//
+// Threads: every function here may be called from any thread. Changing the
+// path while engines are working is safe but makes their results mix paths;
+// ForceKernelPath is meant for tests and benchmarks between transforms.
+#ifndef KELVRANE_BENCH_KERNEL_PATH_H_
+#define KELVRANE_BENCH_KERNEL_PATH_H_
+
+namespace kelvrane {
+
+enum class KernelPath { kPortable = 0, kAvx2 = 1, kAvx512 = 2 };
+
+// "portable", "avx2" or "avx512".
+const char* KernelPathName(KernelPath path);
+
+// True when this processor and operating system can run `path`.
+bool KernelPathSupported(KernelPath path);
+
+// The path the engine uses now.
+KernelPath ActiveKernelPath();
+
+// The name of the path the engine uses now, e.g. for the run's report.
+const char* ActiveKernelName();
+
+// Makes the engine use `path` from now on. Returns false, changing nothing,
+// when the processor cannot run it.
+bool ForceKernelPath(KernelPath path);
+
+}  // namespace kelvrane
+
+#endif  // KELVRANE_BENCH_KERNEL_PATH_H_

@@ -10,9 +10,13 @@
 #include "bench/thread_count.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/submission.h"
 #include "common/messages.h"
 #include "common/processors.h"
+#include "common/profile.h"
 #include "common/utf.h"
+#include "publish/result_url.h"
+#include "publish/url_opener.h"
 
 namespace kelvrane {
 namespace {
@@ -50,7 +54,8 @@ void WriteRunJson(JsonWriter& json, const CompletedRun& run) {
   json.Key("disturbed").Bool(run.report.disturbed);
 }
 
-void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summary, int processors) {
+void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summary, int processors,
+               const SystemDescription& system, const CString& handle, const std::string* submission_url) {
   const CompletedRun& chosen = runs[summary.median_index];
   JsonWriter json;
   json.BeginObject();
@@ -60,6 +65,11 @@ void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summar
   json.EndObject();
   json.Key("threads").Int(chosen.report.threads);
   json.Key("processors").Int(processors);
+  json.Key("cpu_name").String(ToUtf8(system.cpu_name));
+  json.Key("os_name").String(ToUtf8(system.os_name));
+  json.Key("clock_estimate_mhz").Double(system.clock_estimate_mhz, 3);
+  json.Key("clock_estimate").String(ToUtf8(system.clock_estimate));
+  json.Key("handle").String(ToUtf8(handle));
   WriteRunJson(json, chosen);
   json.Key("median_score").Int(summary.median);
   json.Key("cv").Double(summary.coefficient_of_variation, 4);
@@ -70,8 +80,47 @@ void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summar
     json.EndObject();
   }
   json.EndArray();
+  if (submission_url != nullptr) json.Key("submission_url").String(*submission_url);
   json.EndObject();
   std::printf("%s\n", json.Text().c_str());
+}
+
+// Printed before the run, as the window shows it when it opens.
+void PrintSystemDescription(const SystemDescription& system, const CString& handle) {
+  std::printf("CPU: %s\n", ToUtf8(system.cpu_name).c_str());
+  std::printf("OS: %s\n", ToUtf8(system.os_name).c_str());
+  std::printf("Clock estimate: %s (cycle counter over one second)\n", ToUtf8(system.clock_estimate).c_str());
+  std::printf("Logical processors: %d\n", system.processors);
+  std::printf("Handle name: %s\n", ToUtf8(handle).c_str());
+  std::fflush(stdout);
+}
+
+int Refuse(const CString& message) {
+  std::fprintf(stderr, "%s\n", ToUtf8(message).c_str());
+  return kExitRefused;
+}
+
+// A missing browser is no failure of ours: say so and show the URL.
+void OpenOrShow(const std::string& encoded_url) {
+  if (OpenUrlInBrowser(encoded_url) != OpenUrlResult::kOpened) {
+    std::fprintf(stderr, "kelvrane-cli: could not open the URL in a browser; open it yourself:\n%s\n",
+                 encoded_url.c_str());
+  }
+}
+
+int ViewResults(const CliOptions& options) {
+  if (options.send) return Refuse(kMsgNotMeasured);  // --view runs nothing, so there is no score
+  const std::string url = EncodeUrlForHandOver(BuildViewingUrl());
+  if (!options.print_url) {
+    OpenOrShow(url);
+  } else if (options.json) {
+    JsonWriter json;
+    json.BeginObject().Key("viewing_url").String(url).EndObject();
+    std::printf("%s\n", json.Text().c_str());
+  } else {
+    std::printf("%s\n", url.c_str());
+  }
+  return 0;
 }
 
 void PrintText(const std::vector<CompletedRun>& runs, const ScoreSummary& summary, int processors) {
@@ -110,6 +159,8 @@ int Main(int argc, char** argv) {
     std::fputs(CliUsage().c_str(), stdout);
     return 0;
   }
+  // Viewing exchanges no values and tests nothing, as in the window.
+  if (options.view) return ViewResults(options);
 
   const int processors = LogicalProcessorCount();
   int32_t threads = processors;
@@ -121,6 +172,17 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", ToUtf8(refusal).c_str());
     return kExitRefused;
   }
+
+  const CString handle = ChooseHandleName(options.handle, ProfileFilePath());
+  const bool submitting = options.send || options.print_url;
+  if (const CString refusal = HandleNameRefusal(handle); !refusal.empty()) {
+    // The length is the window's limit on every exchange; the characters
+    // matter only to a submission, refused here before a run is wasted.
+    if (refusal != kMsgHandleNameChars || submitting) return Refuse(refusal);
+  }
+
+  const SystemDescription system = DescribeSystem();
+  if (!options.json) PrintSystemDescription(system, handle);
 
   const bool show_progress = isatty(STDERR_FILENO) == 1;
   CBenchmarkRun run;
@@ -140,11 +202,24 @@ int Main(int argc, char** argv) {
   }
 
   const ScoreSummary summary = SummarizeScores(scores);
+  std::string encoded_url;
+  if (submitting) {
+    const CompletedRun& chosen = completed[summary.median_index];
+    CString url, refusal;
+    if (!BuildSubmissionUrl(handle, system.cpu_name, system.os_name, chosen.clock,
+                            {chosen.score, processors, threads}, &url, &refusal)) {
+      return Refuse(refusal);
+    }
+    encoded_url = EncodeUrlForHandOver(url);
+  }
+  const bool print_url = submitting && options.print_url;
   if (options.json) {
-    PrintJson(completed, summary, processors);
+    PrintJson(completed, summary, processors, system, handle, print_url ? &encoded_url : nullptr);
   } else {
     PrintText(completed, summary, processors);
+    if (print_url) std::printf("%s\n", encoded_url.c_str());
   }
+  if (submitting && !options.print_url) OpenOrShow(encoded_url);
   return 0;
 }
 

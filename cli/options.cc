@@ -39,6 +39,15 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
     } else if (Matches(arg, "--threads")) {
       if (!TakeValue(args, &i, "--threads", &value, error)) return false;
       options->threads_text = FromUtf8(value);
+    } else if (arg == "--send") {
+      options->send = true;
+    } else if (arg == "--view") {
+      options->view = true;
+    } else if (arg == "--print-url") {
+      options->print_url = true;
+    } else if (Matches(arg, "--handle")) {
+      if (!TakeValue(args, &i, "--handle", &value, error)) return false;
+      options->handle = FromUtf8(value);
     } else if (Matches(arg, "--runs")) {
       if (!TakeValue(args, &i, "--runs", &value, error)) return false;
       int32_t runs = 0;
@@ -56,7 +65,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
 }
 
 std::string CliUsage() {
-  return "Usage: kelvrane-cli [--threads N] [--runs K] [--json]\n"
+  return "Usage: kelvrane-cli [--threads N] [--runs K] [--json] [--handle NAME]\n"
+         "                    [--send | --print-url] [--view]\n"
          "\n"
          "Runs the Kelvrane processor benchmark: N worker threads each transform a\n"
          "65536-sample signal again and again for a little over 3 s; the score is\n"
@@ -67,13 +77,26 @@ std::string CliUsage() {
          "  --runs K     repeat the run K times (1 to 1000) and report each score,\n"
          "               the median and the coefficient of variation\n"
          "  --json       print one JSON object on stdout instead of text\n"
+         "  --handle NAME  the handle name results are published under, at most\n"
+         "               32 characters, without \"&\", \"=\" or \"!\" (default: the\n"
+         "               name the desktop program stored, else \"nameless\")\n"
+         "  --send       after the run, open the result submission in the browser\n"
+         "  --print-url  after the run, print the submission URL (as it would go to\n"
+         "               the browser) instead of opening it\n"
+         "  --view       open the result site's list of results; no run (with\n"
+         "               --print-url, print its URL instead)\n"
          "  --help       show this text\n"
          "\n"
          "A run is flagged \"disturbed\" when a worker got less than 90% of the\n"
          "processor time it could have had: another program was running, and the\n"
          "score should not be trusted.\n"
          "\n"
-         "Exit status: 0 on success, 1 when a run failed, 2 on refused input.\n";
+         "Before a run the system is described: the processor's name as the\n"
+         "processor reports it, the operating system, a one-second estimate of the\n"
+         "processor's cycle-counter rate and the number of logical processors.\n"
+         "\n"
+         "Exit status: 0 on success (also when no browser could be started: the URL\n"
+         "is then printed on stderr), 1 when a run failed, 2 on refused input.\n";
 }
 
 }  // namespace kelvrane

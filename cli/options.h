@@ -15,6 +15,10 @@ struct CliOptions {
   int runs = 1;
   bool json = false;
   bool help = false;
+  std::optional<CString> handle;  // --handle; else the profile's
+  bool send = false;              // open the submission URL after the run
+  bool view = false;              // open the viewing URL; no run
+  bool print_url = false;         // print the URL instead of opening it
 };
 
 constexpr int kMaxRuns = 1000;

@@ -28,6 +28,11 @@
 
 namespace kelvrane {
 
+// Where the program keeps the handle name, and what it is without one.
+inline constexpr char16_t kProfileSection[] = u"Kelvrane";
+inline constexpr char16_t kProfileHandleNameKey[] = u"HandleName";
+inline constexpr char16_t kDefaultHandleName[] = u"nameless";
+
 // A profile file larger than this is not read (the default is returned) and
 // not rewritten (the write fails and leaves it as it is).
 inline constexpr size_t kProfileMaxBytes = 256 * 1024;

@@ -191,17 +191,6 @@ void NarrowStage(float* re, float* im, int m, int h, const float* cos_table,
   }
 }
 
-void Butterflies(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
-  const int n = 1 << m;
-  if (n < 32) {
-    kPortableKernels.butterflies(re, im, m, cos_table, sin_table);
-    return;
-  }
-  int h = n / 2;
-  for (; h >= 16; h /= 2) WideStage(re, im, n, h, cos_table, sin_table);
-  for (; h >= 1; h /= 2) NarrowStage(re, im, m, h, cos_table, sin_table);
-}
-
 // 16x16 transpose: rows[r][c] becomes rows[c][r].
 void Transpose16(__m512 rows[16]) {
   __m512 t[16], u[16];
@@ -225,6 +214,92 @@ void Transpose16(__m512 rows[16]) {
     rows[4 + j] = _mm512_shuffle_f32x4(v1, v3, 0x88);
     rows[12 + j] = _mm512_shuffle_f32x4(v1, v3, 0xDD);
   }
+}
+
+// Twiddle pairs of 16 lanes at table[base + stride*p], p = 0..15, widened.
+Twiddles StridedTwiddles(const float* cos_table, const float* sin_table, int base, int stride) {
+  __m512 c, s;
+  if (stride == 1) {
+    c = _mm512_loadu_ps(cos_table + base);
+    s = _mm512_loadu_ps(sin_table + base);
+  } else if (stride == 2) {
+    const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    c = _mm512_permutex2var_ps(_mm512_loadu_ps(cos_table + base), evens,
+                               _mm512_loadu_ps(cos_table + base + 16));
+    s = _mm512_permutex2var_ps(_mm512_loadu_ps(sin_table + base), evens,
+                               _mm512_loadu_ps(sin_table + base + 16));
+  } else {
+    const __m512i index = _mm512_mullo_epi32(
+        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+        _mm512_set1_epi32(stride));
+    c = _mm512_i32gather_ps(index, cos_table + base, 4);
+    s = _mm512_i32gather_ps(index, sin_table + base, 4);
+  }
+  return Twiddles{LowerToDouble(c), UpperToDouble(c), LowerToDouble(s), UpperToDouble(s)};
+}
+
+// The stages of span 8, 4, 2 and 1 together, for n >= 256, on 16 blocks of
+// 16 points at a time, kept in registers. Block b (points 16b .. 16b+15) in
+// the stage of span h holds groups b*8/h + t (t < 8/h), whose twiddle index
+// is h*rev(b) + rev(t)*(n*h/16), rev(b) reversing the m-4 bits of b. Taking
+// the blocks b = rev(r) for 16 consecutive r and transposing them puts point
+// e of every block in vector e, so each butterfly pairs two vectors and each
+// twiddle vector is 16 table entries h apart.
+void LastFourStages(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
+  const int n = 1 << m;
+  const int block_bits = m - 4;
+  // r0 runs in reversed bit order so that each of the 16 rows walks through
+  // memory in steps of 16 points, which the prefetcher follows.
+  for (int j = 0; j < (n >> 8); ++j) {
+    const int r0 = 16 * static_cast<int>(ReverseBits(j, block_bits - 4));
+    float* rows_re[16];
+    float* rows_im[16];
+    __m512 xr[16], xi[16];
+    for (int p = 0; p < 16; ++p) {
+      const int block = static_cast<int>(ReverseBits(r0 + p, block_bits));
+      rows_re[p] = re + 16 * block;
+      rows_im[p] = im + 16 * block;
+      xr[p] = _mm512_loadu_ps(rows_re[p]);
+      xi[p] = _mm512_loadu_ps(rows_im[p]);
+    }
+    Transpose16(xr);
+    Transpose16(xi);
+    for (int h = 8, group_bits = 0; h >= 1; h /= 2, ++group_bits) {
+      for (int t = 0; t < 8 / h; ++t) {
+        const int base = h * r0 + static_cast<int>(ReverseBits(t, group_bits)) * (n / 16 * h);
+        const Twiddles w = StridedTwiddles(cos_table, sin_table, base, h);
+        for (int e = 2 * h * t; e < 2 * h * t + h; ++e) {
+          __m512 tr, ti;
+          TwiddleProduct(xr[e + h], xi[e + h], w, &tr, &ti);
+          xr[e + h] = _mm512_sub_ps(xr[e], tr);
+          xi[e + h] = _mm512_sub_ps(xi[e], ti);
+          xr[e] = _mm512_add_ps(xr[e], tr);
+          xi[e] = _mm512_add_ps(xi[e], ti);
+        }
+      }
+    }
+    Transpose16(xr);
+    Transpose16(xi);
+    for (int p = 0; p < 16; ++p) {
+      _mm512_storeu_ps(rows_re[p], xr[p]);
+      _mm512_storeu_ps(rows_im[p], xi[p]);
+    }
+  }
+}
+
+void Butterflies(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
+  const int n = 1 << m;
+  if (n < 32) {
+    kPortableKernels.butterflies(re, im, m, cos_table, sin_table);
+    return;
+  }
+  int h = n / 2;
+  for (; h >= 16; h /= 2) WideStage(re, im, n, h, cos_table, sin_table);
+  if (n >= 256) {
+    LastFourStages(re, im, m, cos_table, sin_table);
+    return;
+  }
+  for (; h >= 1; h /= 2) NarrowStage(re, im, m, h, cos_table, sin_table);
 }
 
 constexpr int kReverse4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <algorithm>
 
 #include "platform/data_exchange.h"
 #include "platform/fonts.h"
@@ -33,6 +34,23 @@ int ScreenDpiY() {
 }
 
 }  // namespace
+
+int CDialog::FittedLabelWidth(const DialogTemplate& dialog_template, const ControlTemplate& label, const QRect& rect,
+                              int text_width) const {
+  if (text_width <= rect.width()) return rect.width();
+  // The stand-in font can be a little wider than the one the template was
+  // drawn for. A one-line label then grows into the free space to its right
+  // (never over another control or out of the window) instead of losing its
+  // last characters.
+  int limit = width();
+  for (const ControlTemplate& other : dialog_template.controls) {
+    if (&other == &label) continue;
+    const QRect other_rect = DialogUnitsToPixels(QRect(other.x, other.y, other.cx, other.cy), m_baseUnits);
+    const bool beside = other_rect.top() <= rect.bottom() && other_rect.bottom() >= rect.top();
+    if (beside && other_rect.left() >= rect.right()) limit = std::min(limit, other_rect.left() - 1);
+  }
+  return std::max(rect.width(), std::min(text_width, limit - rect.left()));
+}
 
 CDialog::CDialog(const DialogTemplate& dialog_template, QWidget* parent)
     : QDialog(parent,
@@ -60,7 +78,7 @@ CDialog::~CDialog() = default;
 
 void CDialog::CreateControls(const DialogTemplate& dialog_template) {
   for (const ControlTemplate& control : dialog_template.controls) {
-    const QRect rect = DialogUnitsToPixels(QRect(control.x, control.y, control.cx, control.cy), m_baseUnits);
+    QRect rect = DialogUnitsToPixels(QRect(control.x, control.y, control.cx, control.cy), m_baseUnits);
     const QString text = ToQString(control.text);
     QWidget* widget = nullptr;
     switch (control.kind) {
@@ -68,10 +86,13 @@ void CDialog::CreateControls(const DialogTemplate& dialog_template) {
         auto* label = new QLabel(text, this);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setWordWrap(true);
+        label->setIndent(0);
+        label->setWordWrap(rect.height() >= 2 * fontMetrics().height());
         if (control.style & kSunkenEdge) {
           label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
           label->setLineWidth(1);
+        } else {
+          rect.setWidth(FittedLabelWidth(dialog_template, control, rect, fontMetrics().horizontalAdvance(text)));
         }
         widget = label;
         break;

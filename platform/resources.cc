@@ -7,7 +7,7 @@ namespace kelvrane {
 QIcon LoadIconResource(int id) {
   QIcon icon;
   for (int size : {32, 16}) {
-    const QString path = QStringLiteral(":/icons/%1-%2.png").arg(id).arg(size);
+    const QString path = QStringLiteral(":/icons/icon%1-%2.png").arg(id).arg(size);
     if (QFile::exists(path)) icon.addFile(path, QSize(size, size));
   }
   return icon;

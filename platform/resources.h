@@ -1,5 +1,5 @@
 // Icon resources: icon N is the set of pictures the program embeds as
-// ":/icons/N-32.png" and ":/icons/N-16.png" (Qt resources of app/).
+// ":/icons/iconN-32.png" and ":/icons/iconN-16.png" (Qt resources of app/).
 #ifndef KELVRANE_PLATFORM_RESOURCES_H_
 #define KELVRANE_PLATFORM_RESOURCES_H_
 

@@ -11,8 +11,8 @@
 namespace kelvrane {
 
 // Draws `text` from the top left corner of `rect` with the painter's font and
-// pen, breaking lines between words; a word wider than the rectangle is cut
-// at its right edge. With the painter in opaque background mode each line's
+// pen, breaking lines at blanks (and at line breaks) only; a word wider than
+// the rectangle is cut at its right edge. With the painter in opaque background mode each line's
 // text cell is filled with the background brush first, the rest of the
 // rectangle is left alone. Returns the number of lines drawn.
 int DrawTextWordBreak(QPainter& painter, const QString& text, const QRect& rect);

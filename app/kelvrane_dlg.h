@@ -1,0 +1,70 @@
+// CKelvraneDlg: the main window (template 102), and the program's state.
+//
+// It shows what the machine is, lets the user choose a thread count and a
+// handle name, and runs the commands: a benchmark run, sending the result,
+// viewing the result site and the About window. The handle name is read from
+// the profile when the dialog is constructed and written back when it is
+// destroyed: the value that the last exchange from the controls took (a run,
+// a submission, Enter), never text that was only typed before closing.
+//
+// A run holds the window for about three seconds: the window keeps painting,
+// but takes no input (no second run, submission, About window or close can
+// overlap it). Everything runs on the UI thread except the run's workers.
+#ifndef KELVRANE_APP_KELVRANE_DLG_H_
+#define KELVRANE_APP_KELVRANE_DLG_H_
+
+#include <QIcon>
+#include <cstdint>
+
+#include "app/machine.h"
+#include "bench/benchmark_run.h"
+#include "common/cstring.h"
+#include "platform/dialog.h"
+
+namespace kelvrane {
+
+// Where the dialog takes the machine's facts and a run's clock and threads
+// from; each must outlive the dialog.
+struct DialogServices {
+  MachineProbe* machine = &RealMachine();
+  RunClock* clock = &SystemRunClock();
+  WorkerThreadLauncher* launcher = &PosixWorkerThreadLauncher();
+};
+
+class CKelvraneDlg : public CDialog {
+ public:
+  explicit CKelvraneDlg(QWidget* parent = nullptr, const DialogServices& services = DialogServices());
+  ~CKelvraneDlg() override;
+
+  // Command handlers (the message map's entries).
+  void OnBenchmarkStart();
+  void OnSendResult();
+  void OnViewResults();
+  void OnShowAbout();
+
+  // The program's state. The run's flags, worker table and counts live in
+  // m_run; m_nScore and m_strClock are copied from it after each completed
+  // run.
+  CBenchmarkRun m_run;
+  int32_t m_nScore = -1;  // -1: nothing measured yet
+  QIcon m_hIcon;
+  int32_t m_nProcessors = 0;
+  CString m_strCpuName;
+  CString m_strOsName;
+  CString m_strClock;
+  int32_t m_nThreads = 0;
+  CString m_strHandleName;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  bool OnInitDialog() override;
+  void OnCommand(int id) override;
+  void OnSysCommand(unsigned id, long param) override;
+
+ private:
+  MachineProbe& m_machine;
+};
+
+}  // namespace kelvrane
+
+#endif  // KELVRANE_APP_KELVRANE_DLG_H_

@@ -60,12 +60,13 @@ TEST_F(ProfileTest, FirstWriteCreatesFolderAndTheExpectedText) {
 }
 
 TEST_F(ProfileTest, ValuesReadBackExactly) {
-  const char16_t* values[] = {
+  static constexpr char16_t kWithZero[] = u"bell\x07 nul\x00 end";
+  const CString values[] = {
       u"名前ﾊﾝﾄﾞﾙ", u"  leading and trailing  ", u"\tTab", u"line\nbreak\r\nx", u"\"quoted\"", u"\"",
-      u"back\\slash \\n", u"a=b;c#d [x]", u"", u"bell\x07 nul\x00 end", u"12345678901234567890123456789012",
+      u"back\\slash \\n", u"a=b;c#d [x]", u"", CString(kWithZero, std::size(kWithZero) - 1),
+      u"12345678901234567890123456789012",
   };
-  for (const char16_t* value : values) {
-    const CString text = value == values[9] ? CString(value, 16) : CString(value);
+  for (const CString& text : values) {
     SCOPED_TRACE(ToUtf8(text));
     ASSERT_TRUE(SetHandle(text));
     EXPECT_EQ(Handle(), text);

@@ -46,7 +46,7 @@ struct NameCase {
 CString Build(const OsVersionFacts& facts, int* result) {
   std::vector<char16_t> buffer(kOsNameBufferCapacity, u'#');
   *result = BuildOsDisplayName(facts, buffer.data(), kOsNameBufferCapacity);
-  return buffer.data();
+  return *result == 1 ? CString(buffer.data()) : CString();  // after 0 the buffer means nothing
 }
 
 TEST(BuildOsDisplayNameTest, RulesOnATableOfFacts) {

@@ -1,0 +1,127 @@
+#include "platform/data_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "common/messages.h"
+#include "platform/message_box.h"
+#include "tests/platform/test_dialog.h"
+
+namespace kelvrane {
+namespace {
+
+TEST(ScanDecimalIntTest, ReadsWhatPercentDReads) {
+  struct Case {
+    const char16_t* text;
+    bool ok;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {u"4", true, 4},          {u"  12 ", true, 12},   {u"\t-3", true, -3},  {u"+7", true, 7},
+      {u"0", true, 0},          {u"2147483647", true, INT32_MAX},             {u"-2147483648", true, INT32_MIN},
+      {u"2147483648", false, 0}, {u"99999999999", false, 0},                   {u"", false, 0},
+      {u" ", false, 0},         {u"-", false, 0},       {u"4x", false, 0},    {u"x4", false, 0},
+      {u"1 2", false, 0},       {u"４", false, 0},      {u"0x10", false, 0},  {u"1.5", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+    int32_t value = -99;
+    EXPECT_EQ(ScanDecimalInt(c.text, &value), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
+class DataExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetMessageBoxHandler([this](const CString& text, unsigned) {
+      messages_.push_back(text);
+      return IDOK;
+    });
+  }
+  void TearDown() override { SetMessageBoxHandler(previous_); }
+
+  QLineEdit* Edit(int id) { return static_cast<QLineEdit*>(dialog_.GetDlgItem(id)); }
+
+  TestDialog dialog_;
+  std::vector<CString> messages_;
+  MessageBoxHandler previous_;
+};
+
+TEST_F(DataExchangeTest, FirstRefusalEndsTheExchange) {
+  struct Case {
+    const char* number;
+    const char* text;
+    CString message;  // empty: accepted
+    int32_t number_after;
+    CString text_after;
+    int focused;
+  };
+  const Case cases[] = {
+      {"12", "abc", u"", 12, u"abc", 0},
+      {"abc", "xyz", kMsgEnterInteger, 5, u"start", kNumberBox},  // conversion refused: field unchanged
+      {"", "xyz", kMsgEnterInteger, 5, u"start", kNumberBox},
+      {"0", "xyz", u"1 から 1024 までの整数を入力してください。", 0, u"start", kNumberBox},  // value stays
+      {"1025", "xyz", u"1 から 1024 までの整数を入力してください。", 1025, u"start", kNumberBox},
+      {"1024", "", u"", 1024, u"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.number << " / " << c.text);
+    dialog_.m_nNumber = 5;
+    dialog_.m_strText = u"start";
+    messages_.clear();
+    Edit(kNumberBox)->setText(c.number);
+    Edit(kTextBox)->setText(c.text);
+    EXPECT_EQ(dialog_.UpdateData(true), c.message.empty());
+    if (c.message.empty()) {
+      EXPECT_TRUE(messages_.empty());
+    } else {
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0], c.message);
+    }
+    EXPECT_EQ(dialog_.m_nNumber, c.number_after);
+    EXPECT_EQ(dialog_.m_strText, c.text_after);
+    // The boxes keep what was typed.
+    EXPECT_EQ(Edit(kNumberBox)->text(), c.number);
+    EXPECT_EQ(Edit(kTextBox)->text(), c.text);
+  }
+}
+
+TEST_F(DataExchangeTest, TooLongTextIsRefusedAndKeptInItsField) {
+  dialog_.m_strText = u"0123456789";  // longer than 8, shown in full
+  ASSERT_TRUE(dialog_.UpdateData(false));
+  EXPECT_EQ(Edit(kTextBox)->text(), "0123456789");
+  EXPECT_EQ(Edit(kNumberBox)->text(), "5");
+  EXPECT_FALSE(dialog_.UpdateData(true));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], u"8 文字以内で入力してください。");
+  EXPECT_EQ(dialog_.m_strText, u"0123456789");
+}
+
+TEST_F(DataExchangeTest, LimitRestrainsTypingButNeverCutsALongerText) {
+  dialog_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog_));
+  QLineEdit* edit = Edit(kTextBox);
+  dialog_.m_strText = u"0123456789";
+  dialog_.UpdateData(false);
+  edit->setFocus();
+  edit->end(false);
+  QTest::keyClicks(edit, "ab");
+  EXPECT_EQ(edit->text(), "0123456789");  // nothing more can be typed
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "0123456");
+  TypeText(edit, QString::fromUtf16(u"あいう"));
+  EXPECT_EQ(edit->text(), QString::fromUtf16(u"0123456あ"));  // up to 8 code units
+  edit->clear();
+  QTest::keyClicks(edit, "abcdefghijk");
+  EXPECT_EQ(edit->text(), "abcdefgh");
+}
+
+}  // namespace
+}  // namespace kelvrane

@@ -1,0 +1,176 @@
+#include "platform/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/message_box.h"
+#include "platform/url_opener.h"
+#include "platform/wait_cursor.h"
+#include "tests/platform/test_dialog.h"
+
+namespace kelvrane {
+namespace {
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetMessageBoxHandler([this](const CString& text, unsigned) {
+      messages_.push_back(text);
+      return IDOK;
+    });
+  }
+  void TearDown() override { SetMessageBoxHandler(previous_); }
+
+  // Runs the dialog modally; `script` runs once it shows.
+  int RunModal(TestDialog& dialog, std::function<void()> script) {
+    QTimer::singleShot(0, &dialog, [&dialog, script] {
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+      script();
+      if (dialog.isVisible()) dialog.EndDialog(-1);
+    });
+    return dialog.DoModal();
+  }
+
+  std::vector<CString> messages_;
+  MessageBoxHandler previous_;
+};
+
+TEST_F(DialogTest, EnterIsTheOkCommandAndValidatesFirst) {
+  TestDialog dialog;
+  const int result = RunModal(dialog, [&] {
+    auto* number = static_cast<QLineEdit*>(dialog.GetDlgItem(kNumberBox));
+    EXPECT_EQ(dialog.focusWidget(), number);  // the first tab stop
+    number->selectAll();
+    QTest::keyClicks(number, "0");
+    QTest::keyClick(number, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());  // refused: still open
+    EXPECT_EQ(messages_.size(), 1u);
+    number->selectAll();
+    QTest::keyClicks(number, "7");
+    QTest::keyClick(number, Qt::Key_Enter, Qt::KeypadModifier);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(dialog.m_nNumber, 7);
+  EXPECT_EQ(dialog.commands, (std::vector<int>{IDOK, IDOK}));
+}
+
+TEST_F(DialogTest, EnterOnAFocusedButtonClicksThatButton) {
+  TestDialog dialog;
+  RunModal(dialog, [&] {
+    QWidget* button = dialog.GetDlgItem(kButton);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+  });
+  EXPECT_EQ(dialog.commands, (std::vector<int>{kButton}));
+}
+
+TEST_F(DialogTest, EscapeAndCloseBoxCancelWithoutTakingValues) {
+  for (bool use_close_box : {false, true}) {
+    SCOPED_TRACE(use_close_box ? "close box" : "Esc");
+    TestDialog dialog;
+    const int result = RunModal(dialog, [&] {
+      auto* text = static_cast<QLineEdit*>(dialog.GetDlgItem(kTextBox));
+      text->setFocus();
+      QTest::keyClicks(text, "typed");
+      if (use_close_box) {
+        dialog.close();
+      } else {
+        QTest::keyClick(text, Qt::Key_Escape);
+      }
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(dialog.m_strText, u"start");
+  }
+}
+
+TEST_F(DialogTest, BlockedDialogRunsNoCommandAndDoesNotClose) {
+  TestDialog dialog;
+  const int result = RunModal(dialog, [&] {
+    dialog.SetInputBlocked(true);
+    dialog.close();
+    dialog.SendCommand(IDCANCEL);
+    dialog.ShowSystemMenu(dialog.mapToGlobal(QPoint(5, 5)));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.GetSystemMenu()->isVisible());
+    dialog.SetInputBlocked(false);
+    dialog.SendCommand(IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(dialog.commands, (std::vector<int>{IDCANCEL}));
+}
+
+TEST_F(DialogTest, WindowMenuOpensOnRightClickAndDispatchesItsItems) {
+  TestDialog dialog;
+  dialog.AppendSystemMenuSeparator();
+  dialog.AppendSystemMenuItem(0x10, u"About (&A)...");
+  const int result = RunModal(dialog, [&] {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), dialog.mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(&dialog, &event);
+    QMenu* menu = dialog.GetSystemMenu();
+    ASSERT_TRUE(menu->isVisible());
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->data().toUInt(), SC_CLOSE);
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), "About (&A)...");
+    menu->hide();
+    actions[2]->trigger();
+    EXPECT_TRUE(dialog.isVisible());
+    actions[0]->trigger();  // Close: the cancel command
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(dialog.sys_commands, (std::vector<unsigned>{0x10, SC_CLOSE}));
+  EXPECT_EQ(dialog.commands, (std::vector<int>{IDCANCEL}));
+}
+
+TEST_F(DialogTest, ShiftF10OpensTheWindowMenu) {
+  TestDialog dialog;
+  RunModal(dialog, [&] {
+    QTest::keyClick(dialog.GetDlgItem(kNumberBox), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(dialog.GetSystemMenu()->isVisible());
+    dialog.GetSystemMenu()->hide();
+  });
+}
+
+TEST(WaitCursorTest, ShowsForItsLifetimeAndNests) {
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  {
+    CWaitCursor outer;
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    { CWaitCursor inner; }
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(ReplaceableServicesTest, HandlersAreReplacedAndRestored) {
+  std::vector<CString> opened;
+  const UrlOpener previous_opener = SetUrlOpener([&](const CString& url) {
+    opened.push_back(url);
+    return true;
+  });
+  EXPECT_TRUE(OpenUrl(u"http://example.org/"));
+  EXPECT_EQ(opened, (std::vector<CString>{u"http://example.org/"}));
+  const UrlOpener mine = SetUrlOpener(previous_opener);
+  EXPECT_TRUE(static_cast<bool>(mine));
+
+  int shown = 0;
+  const MessageBoxHandler previous_box = SetMessageBoxHandler([&](const CString&, unsigned) {
+    ++shown;
+    return IDOK;
+  });
+  EXPECT_EQ(AfxMessageBox(u"x"), IDOK);
+  EXPECT_EQ(shown, 1);
+  SetMessageBoxHandler(previous_box);
+}
+
+}  // namespace
+}  // namespace kelvrane

@@ -113,14 +113,69 @@ struct Twiddles {
 };
 
 // t = b * (c + s*I) for 16 lanes: tr = br*c - bi*s, ti = br*s + bi*c, each in
-// double from the float operands and rounded once to float.
+// double from the float operands and rounded once to float. The product of
+// two floats is exact in double (24 + 24 significant bits, no overflow or
+// underflow possible), so fusing br*c with the subtraction of the already
+// exact bi*s rounds once where the plain code rounds once: the same result,
+// bit for bit, signed zeros and infinities included.
 void TwiddleProduct(__m512 br, __m512 bi, const Twiddles& w, __m512* tr, __m512* ti) {
   const __m512d brl = LowerToDouble(br), brh = UpperToDouble(br);
   const __m512d bil = LowerToDouble(bi), bih = UpperToDouble(bi);
-  *tr = ToFloat(_mm512_sub_pd(_mm512_mul_pd(brl, w.cos_lower), _mm512_mul_pd(bil, w.sin_lower)),
-                _mm512_sub_pd(_mm512_mul_pd(brh, w.cos_upper), _mm512_mul_pd(bih, w.sin_upper)));
-  *ti = ToFloat(_mm512_add_pd(_mm512_mul_pd(brl, w.sin_lower), _mm512_mul_pd(bil, w.cos_lower)),
-                _mm512_add_pd(_mm512_mul_pd(brh, w.sin_upper), _mm512_mul_pd(bih, w.cos_upper)));
+  *tr = ToFloat(_mm512_fmsub_pd(brl, w.cos_lower, _mm512_mul_pd(bil, w.sin_lower)),
+                _mm512_fmsub_pd(brh, w.cos_upper, _mm512_mul_pd(bih, w.sin_upper)));
+  *ti = ToFloat(_mm512_fmadd_pd(brl, w.sin_lower, _mm512_mul_pd(bil, w.cos_lower)),
+                _mm512_fmadd_pd(brh, w.sin_upper, _mm512_mul_pd(bih, w.cos_upper)));
+}
+
+// One radix-2 butterfly on 16 lanes: a' = a + t, b' = a - t, t = b * w.
+void Butterfly(__m512& ar, __m512& ai, __m512& br, __m512& bi, const Twiddles& w) {
+  __m512 tr, ti;
+  TwiddleProduct(br, bi, w, &tr, &ti);
+  br = _mm512_sub_ps(ar, tr);
+  bi = _mm512_sub_ps(ai, ti);
+  ar = _mm512_add_ps(ar, tr);
+  ai = _mm512_add_ps(ai, ti);
+}
+
+Twiddles Broadcast(const float* cos_table, const float* sin_table, int u) {
+  const __m512d c = _mm512_set1_pd(cos_table[u]);
+  const __m512d s = _mm512_set1_pd(sin_table[u]);
+  return Twiddles{c, c, s, s};
+}
+
+// The stages of span h and h/2 (h/2 a multiple of 16) in one pass: group g of
+// span h (twiddle rev(g)) holds groups 2g and 2g+1 of span h/2, so points j,
+// j+h/2, j+h, j+3h/2 go through both stages while in registers, with the same
+// operations in the same order per point as two separate passes.
+void WideStagePair(float* re, float* im, int m, int h, const float* cos_table,
+                   const float* sin_table) {
+  const int n = 1 << m;
+  const int q = h / 2;
+  for (int k = 0, g = 0; k < n; k += 2 * h, ++g) {
+    const Twiddles w = Broadcast(cos_table, sin_table, static_cast<int>(ReverseBits(g, m - 1)));
+    const Twiddles w0 =
+        Broadcast(cos_table, sin_table, static_cast<int>(ReverseBits(2 * g, m - 1)));
+    const Twiddles w1 =
+        Broadcast(cos_table, sin_table, static_cast<int>(ReverseBits(2 * g + 1, m - 1)));
+    for (int j = k; j < k + q; j += 16) {
+      __m512 r0 = _mm512_loadu_ps(re + j), r1 = _mm512_loadu_ps(re + j + q);
+      __m512 r2 = _mm512_loadu_ps(re + j + h), r3 = _mm512_loadu_ps(re + j + h + q);
+      __m512 i0 = _mm512_loadu_ps(im + j), i1 = _mm512_loadu_ps(im + j + q);
+      __m512 i2 = _mm512_loadu_ps(im + j + h), i3 = _mm512_loadu_ps(im + j + h + q);
+      Butterfly(r0, i0, r2, i2, w);
+      Butterfly(r1, i1, r3, i3, w);
+      Butterfly(r0, i0, r1, i1, w0);
+      Butterfly(r2, i2, r3, i3, w1);
+      _mm512_storeu_ps(re + j, r0);
+      _mm512_storeu_ps(re + j + q, r1);
+      _mm512_storeu_ps(re + j + h, r2);
+      _mm512_storeu_ps(re + j + h + q, r3);
+      _mm512_storeu_ps(im + j, i0);
+      _mm512_storeu_ps(im + j + q, i1);
+      _mm512_storeu_ps(im + j + h, i2);
+      _mm512_storeu_ps(im + j + h + q, i3);
+    }
+  }
 }
 
 // A stage whose span h is a multiple of 16: vectors run along j in a group.
@@ -294,7 +349,11 @@ void Butterflies(float* re, float* im, int m, const float* cos_table, const floa
     return;
   }
   int h = n / 2;
-  for (; h >= 16; h /= 2) WideStage(re, im, n, h, cos_table, sin_table);
+  for (; h >= 32; h /= 4) WideStagePair(re, im, m, h, cos_table, sin_table);
+  if (h == 16) {
+    WideStage(re, im, n, h, cos_table, sin_table);
+    h /= 2;
+  }
   if (n >= 256) {
     LastFourStages(re, im, m, cos_table, sin_table);
     return;

@@ -68,7 +68,7 @@ CDialog::CDialog(const DialogTemplate& dialog_template, QWidget* parent)
   QAction* close = m_systemMenu.addAction(QStringLiteral("閉じる(&C)"));
   close->setData(SC_CLOSE);
   connect(&m_systemMenu, &QMenu::triggered, this, [this](QAction* action) {
-    if (!m_bInputBlocked) OnSysCommand(action->data().toUInt(), 0);
+    SendSysCommand(action->data().toUInt(), 0);
   });
   auto* shift_f10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
   connect(shift_f10, &QShortcut::activated, this, [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
@@ -250,7 +250,7 @@ void CDialog::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
-  if (!m_bInputBlocked) OnSysCommand(SC_CLOSE, 0);
+  SendSysCommand(SC_CLOSE, 0);
 }
 
 void ProcessEventsExceptInput() {

@@ -90,7 +90,9 @@ class CDialog : public QDialog {
   // Entry points of the framework's dispatch, public so controls and tests
   // can route through them like the window system would.
   void SendCommand(int id);
-  void SendSysCommand(unsigned id, long param = 0) { OnSysCommand(id, param); }
+  void SendSysCommand(unsigned id, long param = 0) {
+    if (!m_bInputBlocked) OnSysCommand(id, param);
+  }
   void SendDrawItem(int id, const DRAWITEMSTRUCT& item) { OnDrawItem(id, item); }
 
  protected:

@@ -1,0 +1,81 @@
+// What the window tests share: captured message boxes and opened URLs, and
+// running a modal window with a script.
+#ifndef KELVRANE_TESTS_APP_WINDOW_TEST_SUPPORT_H_
+#define KELVRANE_TESTS_APP_WINDOW_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/message_box.h"
+#include "platform/url_opener.h"
+
+namespace kelvrane {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_box_ = SetMessageBoxHandler([this](const CString& text, unsigned) {
+      messages_.push_back(text);
+      return IDOK;
+    });
+    previous_opener_ = SetUrlOpener([this](const CString& url) {
+      urls_.push_back(url);
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetMessageBoxHandler(previous_box_);
+    SetUrlOpener(previous_opener_);
+  }
+
+  // Runs `dialog` modally; `script` runs once it is shown and active, and
+  // the dialog is ended with -1 if the script left it open.
+  static int RunModal(CDialog& dialog, std::function<void()> script) {
+    QTimer::singleShot(0, &dialog, [&dialog, script] {
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+      script();
+      if (dialog.isVisible()) dialog.EndDialog(-1);
+    });
+    return dialog.DoModal();
+  }
+
+  // Runs `action`, which is expected to open a modal window above `owner`;
+  // `inspect` sees that window, which is then closed with its OK. Returns
+  // whether one opened.
+  static bool ExpectModal(QWidget* owner, const std::function<void()>& action,
+                          const std::function<void(CDialog*)>& inspect = {}) {
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal == owner || !modal->isVisible()) return;
+      poll.stop();
+      opened = true;
+      auto* dialog = dynamic_cast<CDialog*>(modal);
+      if (inspect) inspect(dialog);
+      if (dialog) dialog->EndDialog(IDOK);
+    });
+    poll.start();
+    action();
+    poll.stop();
+    return opened;
+  }
+
+  std::vector<CString> messages_;
+  std::vector<CString> urls_;
+
+ private:
+  MessageBoxHandler previous_box_;
+  UrlOpener previous_opener_;
+};
+
+}  // namespace kelvrane
+
+#endif  // KELVRANE_TESTS_APP_WINDOW_TEST_SUPPORT_H_

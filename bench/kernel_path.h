@@ -5,7 +5,10 @@
 // support them, AVX2 and AVX-512 ones. All give the same results bit for bit,
 // except that the vector paths take the signal's sines and the window's
 // cosines from the C library's vector functions (libmvec), whose last bit can
-// differ from the scalar sin/cos; after rounding to float that is rare.
+// differ from the scalar sin/cos. After rounding to float that is rare: with
+// glibc 2.36, one signal sample in 786 million (iterations k = 0 .. 11999;
+// k = 8229, sample 3061, one float step apart) and none of the window weights
+// of any size.
 //
 // The best supported path is chosen on first use. The environment variable
 // KELVRANE_KERNEL (portable, avx2 or avx512) read at that moment narrows the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/benchmark_run.h"
+#include "bench/kernel_path.h"
 #include "bench/run_statistics.h"
 #include "bench/thread_count.h"
 #include "cli/json.h"
@@ -63,6 +64,7 @@ void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summar
   json.Key("program").String(KELVRANE_VERSION);
   json.Key("workload").Int(KELVRANE_WORKLOAD_REVISION);
   json.EndObject();
+  json.Key("kernel").String(ActiveKernelName());
   json.Key("threads").Int(chosen.report.threads);
   json.Key("processors").Int(processors);
   json.Key("cpu_name").String(ToUtf8(system.cpu_name));
@@ -124,7 +126,8 @@ int ViewResults(const CliOptions& options) {
 }
 
 void PrintText(const std::vector<CompletedRun>& runs, const ScoreSummary& summary, int processors) {
-  std::printf("Threads: %d (logical processors: %d)\n", runs.front().report.threads, processors);
+  std::printf("Threads: %d (of %d logical processors; transform kernel: %s)\n", runs.front().report.threads,
+              processors, ActiveKernelName());
   for (size_t r = 0; r < runs.size(); ++r) {
     const CompletedRun& run = runs[r];
     if (runs.size() > 1) std::printf("Run %zu\n", r + 1);

@@ -32,13 +32,25 @@ Spectrum RandomInput(int n, unsigned seed) {
   return x;
 }
 
+// cos and sin of 2*pi*j/n for j = 0 .. n-1, in long double.
+struct Roots {
+  explicit Roots(int n) : cos(static_cast<size_t>(n)), sin(static_cast<size_t>(n)) {
+    for (int j = 0; j < n; ++j) {
+      cos[j] = std::cos(kTwoPi * j / n);
+      sin[j] = std::sin(kTwoPi * j / n);
+    }
+  }
+  std::vector<long double> cos, sin;
+};
+
 // Bin k of the direct DFT with exponent sign `sign`, divided by n when inverse.
-void DirectBin(const Spectrum& x, int k, int sign, bool inverse, long double* re, long double* im) {
+void DirectBin(const Spectrum& x, const Roots& roots, int k, int sign, bool inverse, long double* re,
+               long double* im) {
   const auto n = static_cast<long long>(x.re.size());
   long double sr = 0, si = 0;
   for (long long t = 0; t < n; ++t) {
-    const long double angle = kTwoPi * static_cast<long double>((t * k) % n) / n;
-    const long double c = std::cos(angle), s = sign * std::sin(angle);
+    const auto j = static_cast<size_t>((t * k) % n);
+    const long double c = roots.cos[j], s = sign * roots.sin[j];
     sr += x.re[t] * c - x.im[t] * s;
     si += x.re[t] * s + x.im[t] * c;
   }
@@ -51,10 +63,11 @@ void DirectBin(const Spectrum& x, int k, int sign, bool inverse, long double* re
 }
 
 double RelativeError(const Spectrum& x, const Spectrum& y, const std::vector<int>& bins, bool inverse) {
+  const Roots roots(static_cast<int>(x.re.size()));
   long double error = 0, norm = 0;
   for (int k : bins) {
     long double re, im;
-    DirectBin(x, k, inverse ? -1 : 1, inverse, &re, &im);
+    DirectBin(x, roots, k, inverse ? -1 : 1, inverse, &re, &im);
     error += (y.re[k] - re) * (y.re[k] - re) + (y.im[k] - im) * (y.im[k] - im);
     norm += re * re + im * im;
   }

@@ -103,9 +103,7 @@ void CFftAnalyzer::Transform(float* re, float* im, int m, int inverse) {
   if (m < 0 || m > 16) return;
   const int n = PowerOfTwo(m);
   PrepareTwiddles(n, inverse ? -1.0 : 1.0);
-  const fft_kernels::KernelSet& kernels = fft_kernels::ActiveKernels();
-  kernels.butterflies(re, im, m, m_pCosTable, m_pSinTable);
-  kernels.reorder(re, im, m, inverse);
+  fft_kernels::ActiveKernels().transform(re, im, m, inverse, m_pCosTable, m_pSinTable);
 }
 
 }  // namespace kelvrane

@@ -4,8 +4,10 @@
 //
 // Every loop reproduces the plain scalar arithmetic operation for operation:
 // the same double-precision products, sums and quotients in the same order,
-// each rounded to float where the plain code rounds, no fused multiply-add and
-// no reciprocal in place of a division. Only the sine and cosine of the vector
+// each rounded to float where the plain code rounds, no reciprocal in place of
+// a division, and a fused multiply-add only where it rounds exactly where the
+// plain code rounds (a product of two floats is exact in double, so
+// fma(br, c, -(bi*s)) rounds once, like br*c - bi*s with bi*s exact). Only the sine and cosine of the vector
 // paths come from a different (vector) implementation.
 //
 // Pointers into caller memory (samples, and the arrays given to Transform)
@@ -28,13 +30,14 @@ struct KernelSet {
   // Multiplies samples 1 .. n-2 by the weights of window type 0..3 (n >= 1);
   // the caller clears samples 0 and n-1.
   void (*window)(float* samples, int n, int type);
-  // All butterfly stages of a 2^m-point transform (m in 0..16), twiddles read
-  // from the tables for that size.
-  void (*butterflies)(float* re, float* im, int m, const float* cos_table,
-                      const float* sin_table);
-  // The bit-reversal permutation of 2^m points and, when `inverse` is set,
-  // the division of every element by 2^m.
-  void (*reorder)(float* re, float* im, int m, int inverse);
+  // The whole transform of 2^m points (m in 0..16) in place: every butterfly
+  // stage with twiddles read from the tables for that size, the bit-reversal
+  // permutation and, when `inverse` is set, the division of every element by
+  // 2^m. The vector paths may do the permutation and the division in the same
+  // pass as the last stages; each element still goes through the same
+  // operations in the same order.
+  void (*transform)(float* re, float* im, int m, int inverse, const float* cos_table,
+                    const float* sin_table);
   // out[i] = float(sqrt(double(re[i])^2 + double(im[i])^2)), i in [0, count).
   void (*magnitudes)(const float* re, const float* im, float* out, int count);
 };
@@ -54,6 +57,9 @@ void WindowRange(float* samples, int n, int type, int begin, int end);
 void ButterflyStage(float* re, float* im, int n, int h, const float* cos_table,
                     const float* sin_table);
 void MagnitudesRange(const float* re, const float* im, float* out, int begin, int end);
+// The bit-reversal permutation of 2^m points, then the division by 2^m when
+// `inverse` is set (the plain loops).
+void ReorderPlain(float* re, float* im, int m, int inverse);
 // Bits 0 .. bits-1 of x in reverse order (0 for bits = 0). Static: files
 // built for other instruction sets must not share one out-of-line copy.
 static inline uint32_t ReverseBits(uint32_t x, int bits) {

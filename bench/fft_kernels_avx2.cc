@@ -177,7 +177,7 @@ void NarrowStage(float* re, float* im, int m, int h, const float* cos_table,
 void Butterflies(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
   const int n = 1 << m;
   if (n < 16) {
-    kPortableKernels.butterflies(re, im, m, cos_table, sin_table);
+    for (int h = n / 2; h >= 1; h /= 2) ButterflyStage(re, im, n, h, cos_table, sin_table);
     return;
   }
   int h = n / 2;
@@ -222,7 +222,7 @@ void StoreTile(float* tile, int row_stride, const __m256 rows[8]) {
 
 void Reorder(float* re, float* im, int m, int inverse) {
   if (m < 6) {
-    kPortableKernels.reorder(re, im, m, inverse);
+    ReorderPlain(re, im, m, inverse);
     return;
   }
   const int n = 1 << m;
@@ -257,9 +257,15 @@ void Magnitudes(const float* re, const float* im, float* out, int count) {
   MagnitudesRange(re, im, out, i, count);
 }
 
+void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
+               const float* sin_table) {
+  Butterflies(re, im, m, cos_table, sin_table);
+  Reorder(re, im, m, inverse);
+}
+
 }  // namespace
 
-const KernelSet kAvx2Kernels = {"avx2", Synthesize, Window, Butterflies, Reorder, Magnitudes};
+const KernelSet kAvx2Kernels = {"avx2", Synthesize, Window, Transform, Magnitudes};
 
 }  // namespace fft_kernels
 }  // namespace kelvrane

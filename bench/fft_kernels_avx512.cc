@@ -22,6 +22,10 @@
 extern "C" __m512d _ZGVeN8v_sin(__m512d);
 extern "C" __m512d _ZGVeN8v_cos(__m512d);
 
+// The register-blocked loops keep their vectors in registers only when these
+// helpers are inlined into them; GCC does not always do so by itself.
+#define KELVRANE_INLINE inline __attribute__((always_inline))
+
 namespace kelvrane {
 namespace fft_kernels {
 namespace {
@@ -100,9 +104,9 @@ void Window(float* samples, int n, int type) {
   }
 }
 
-__m512d LowerToDouble(__m512 v) { return _mm512_cvtps_pd(_mm512_castps512_ps256(v)); }
-__m512d UpperToDouble(__m512 v) { return _mm512_cvtps_pd(_mm512_extractf32x8_ps(v, 1)); }
-__m512 ToFloat(__m512d lower, __m512d upper) {
+KELVRANE_INLINE __m512d LowerToDouble(__m512 v) { return _mm512_cvtps_pd(_mm512_castps512_ps256(v)); }
+KELVRANE_INLINE __m512d UpperToDouble(__m512 v) { return _mm512_cvtps_pd(_mm512_extractf32x8_ps(v, 1)); }
+KELVRANE_INLINE __m512 ToFloat(__m512d lower, __m512d upper) {
   return _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(lower)),
                             _mm512_cvtpd_ps(upper), 1);
 }
@@ -118,7 +122,7 @@ struct Twiddles {
 // underflow possible), so fusing br*c with the subtraction of the already
 // exact bi*s rounds once where the plain code rounds once: the same result,
 // bit for bit, signed zeros and infinities included.
-void TwiddleProduct(__m512 br, __m512 bi, const Twiddles& w, __m512* tr, __m512* ti) {
+KELVRANE_INLINE void TwiddleProduct(__m512 br, __m512 bi, const Twiddles& w, __m512* tr, __m512* ti) {
   const __m512d brl = LowerToDouble(br), brh = UpperToDouble(br);
   const __m512d bil = LowerToDouble(bi), bih = UpperToDouble(bi);
   *tr = ToFloat(_mm512_fmsub_pd(brl, w.cos_lower, _mm512_mul_pd(bil, w.sin_lower)),
@@ -128,7 +132,7 @@ void TwiddleProduct(__m512 br, __m512 bi, const Twiddles& w, __m512* tr, __m512*
 }
 
 // One radix-2 butterfly on 16 lanes: a' = a + t, b' = a - t, t = b * w.
-void Butterfly(__m512& ar, __m512& ai, __m512& br, __m512& bi, const Twiddles& w) {
+KELVRANE_INLINE void Butterfly(__m512& ar, __m512& ai, __m512& br, __m512& bi, const Twiddles& w) {
   __m512 tr, ti;
   TwiddleProduct(br, bi, w, &tr, &ti);
   br = _mm512_sub_ps(ar, tr);
@@ -137,7 +141,7 @@ void Butterfly(__m512& ar, __m512& ai, __m512& br, __m512& bi, const Twiddles& w
   ai = _mm512_add_ps(ai, ti);
 }
 
-Twiddles Broadcast(const float* cos_table, const float* sin_table, int u) {
+KELVRANE_INLINE Twiddles Broadcast(const float* cos_table, const float* sin_table, int u) {
   const __m512d c = _mm512_set1_pd(cos_table[u]);
   const __m512d s = _mm512_set1_pd(sin_table[u]);
   return Twiddles{c, c, s, s};
@@ -247,7 +251,7 @@ void NarrowStage(float* re, float* im, int m, int h, const float* cos_table,
 }
 
 // 16x16 transpose: rows[r][c] becomes rows[c][r].
-void Transpose16(__m512 rows[16]) {
+KELVRANE_INLINE void Transpose16(__m512 rows[16]) {
   __m512 t[16], u[16];
   for (int i = 0; i < 8; ++i) {
     t[2 * i] = _mm512_unpacklo_ps(rows[2 * i], rows[2 * i + 1]);
@@ -271,137 +275,145 @@ void Transpose16(__m512 rows[16]) {
   }
 }
 
-// Twiddle pairs of 16 lanes at table[base + stride*p], p = 0..15, widened.
-Twiddles StridedTwiddles(const float* cos_table, const float* sin_table, int base, int stride) {
+// Twiddle pairs of 16 lanes at table[base + kStride*p], p = 0..15, widened.
+template <int kStride>
+KELVRANE_INLINE Twiddles StridedTwiddles(const float* cos_table, const float* sin_table, int base) {
   __m512 c, s;
-  if (stride == 1) {
+  if constexpr (kStride == 1) {
     c = _mm512_loadu_ps(cos_table + base);
     s = _mm512_loadu_ps(sin_table + base);
-  } else if (stride == 2) {
+  } else if constexpr (kStride == 2) {
     const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     c = _mm512_permutex2var_ps(_mm512_loadu_ps(cos_table + base), evens,
                                _mm512_loadu_ps(cos_table + base + 16));
     s = _mm512_permutex2var_ps(_mm512_loadu_ps(sin_table + base), evens,
                                _mm512_loadu_ps(sin_table + base + 16));
   } else {
-    const __m512i index = _mm512_mullo_epi32(
-        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-        _mm512_set1_epi32(stride));
+    const __m512i index = _mm512_setr_epi32(0, kStride, 2 * kStride, 3 * kStride, 4 * kStride,
+                                            5 * kStride, 6 * kStride, 7 * kStride, 8 * kStride,
+                                            9 * kStride, 10 * kStride, 11 * kStride, 12 * kStride,
+                                            13 * kStride, 14 * kStride, 15 * kStride);
     c = _mm512_i32gather_ps(index, cos_table + base, 4);
     s = _mm512_i32gather_ps(index, sin_table + base, 4);
   }
   return Twiddles{LowerToDouble(c), UpperToDouble(c), LowerToDouble(s), UpperToDouble(s)};
 }
 
-// The stages of span 8, 4, 2 and 1 together, for n >= 256, on 16 blocks of
-// 16 points at a time, kept in registers. Block b (points 16b .. 16b+15) in
-// the stage of span h holds groups b*8/h + t (t < 8/h), whose twiddle index
-// is h*rev(b) + rev(t)*(n*h/16), rev(b) reversing the m-4 bits of b. Taking
-// the blocks b = rev(r) for 16 consecutive r and transposing them puts point
-// e of every block in vector e, so each butterfly pairs two vectors and each
-// twiddle vector is 16 table entries h apart.
-void LastFourStages(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
+// One stage of span kSpan (8, 4, 2 or 1) on a transposed tile (see
+// LastFourStages): vector e holds point e of 16 blocks, lane p block
+// rev(r0 + p).
+template <int kSpan>
+KELVRANE_INLINE void TileStage(__m512 xr[16], __m512 xi[16], int r0, int n, const float* cos_table,
+               const float* sin_table) {
+  constexpr int kGroupBits = kSpan == 8 ? 0 : kSpan == 4 ? 1 : kSpan == 2 ? 2 : 3;
+#pragma GCC unroll 8
+  for (int t = 0; t < 8 / kSpan; ++t) {
+    const int base = kSpan * r0 + static_cast<int>(ReverseBits(t, kGroupBits)) * (n / 16 * kSpan);
+    const Twiddles w = StridedTwiddles<kSpan>(cos_table, sin_table, base);
+#pragma GCC unroll 8
+    for (int e = 2 * kSpan * t; e < 2 * kSpan * t + kSpan; ++e) {
+      Butterfly(xr[e], xi[e], xr[e + kSpan], xi[e + kSpan], w);
+    }
+  }
+}
+
+constexpr int kReverse4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+// The stages of span 8, 4, 2 and 1 of tile r0 (a multiple of 16), then the
+// division when `divide` is set. The tile is the 16 blocks of 16 points
+// b = rev(r0 + p), p = 0..15, rev reversing the m-4 bits of a block number.
+// In the stage of span h, block b holds groups b*8/h + t (t < 8/h), whose
+// twiddle index is h*rev(b) + rev(t)*(n*h/16) = h*(r0 + p) + ...: transposed
+// so that vector e holds point e of every block, each butterfly pairs two
+// vectors and each twiddle vector is 16 table entries h apart. On return
+// out_re/out_im (16 vectors each) hold the results in bit-reversed order:
+// point e of block rev(r0 + p) belongs at rev4(e)*n/16 + r0 + p, so vector
+// rev4(q) is the 16 consecutive outputs from q*n/16 + r0.
+void LastFourStagesOfTile(const float* re, const float* im, int m, int r0, bool divide,
+                          const float* cos_table, const float* sin_table, __m512 out_re[16],
+                          __m512 out_im[16]) {
   const int n = 1 << m;
   const int block_bits = m - 4;
-  // r0 runs in reversed bit order so that each of the 16 rows walks through
-  // memory in steps of 16 points, which the prefetcher follows.
-  for (int j = 0; j < (n >> 8); ++j) {
-    const int r0 = 16 * static_cast<int>(ReverseBits(j, block_bits - 4));
-    float* rows_re[16];
-    float* rows_im[16];
-    __m512 xr[16], xi[16];
-    for (int p = 0; p < 16; ++p) {
-      const int block = static_cast<int>(ReverseBits(r0 + p, block_bits));
-      rows_re[p] = re + 16 * block;
-      rows_im[p] = im + 16 * block;
-      xr[p] = _mm512_loadu_ps(rows_re[p]);
-      xi[p] = _mm512_loadu_ps(rows_im[p]);
+  __m512 xr[16], xi[16];
+  for (int p = 0; p < 16; ++p) {
+    const int block = static_cast<int>(ReverseBits(r0 + p, block_bits));
+    xr[p] = _mm512_loadu_ps(re + 16 * block);
+    xi[p] = _mm512_loadu_ps(im + 16 * block);
+  }
+  Transpose16(xr);
+  Transpose16(xi);
+  TileStage<8>(xr, xi, r0, n, cos_table, sin_table);
+  TileStage<4>(xr, xi, r0, n, cos_table, sin_table);
+  TileStage<2>(xr, xi, r0, n, cos_table, sin_table);
+  TileStage<1>(xr, xi, r0, n, cos_table, sin_table);
+  const __m512 divisor = _mm512_set1_ps(static_cast<float>(n));
+  for (int q = 0; q < 16; ++q) {
+    out_re[q] = divide ? _mm512_div_ps(xr[kReverse4[q]], divisor) : xr[kReverse4[q]];
+    out_im[q] = divide ? _mm512_div_ps(xi[kReverse4[q]], divisor) : xi[kReverse4[q]];
+  }
+}
+
+void StoreTile(float* re, float* im, int row_stride, int r0, const __m512 tile_re[16],
+               const __m512 tile_im[16]) {
+  for (int q = 0; q < 16; ++q) {
+    _mm512_storeu_ps(re + q * row_stride + r0, tile_re[q]);
+    _mm512_storeu_ps(im + q * row_stride + r0, tile_im[q]);
+  }
+}
+
+// The last four stages, the bit-reversal permutation and the division in one
+// pass, for n >= 256. Tile r0 = 16j reads the points q*n/16 + 16*rev(j) + c
+// (q, c < 16, rev over the m-8 bits of j) and writes the points
+// q*n/16 + 16j + c, so tiles j and rev(j) trade places: both are read before
+// either is written.
+void LastFourStagesAndReorder(float* re, float* im, int m, int inverse, const float* cos_table,
+                              const float* sin_table) {
+  const int n = 1 << m;
+  const int row_stride = n / 16;
+  const int tile_bits = m - 8;
+  const bool divide = inverse != 0;
+  __m512 first_re[16], first_im[16], second_re[16], second_im[16];
+  for (int j = 0; j < (1 << tile_bits); ++j) {
+    const int mirror = static_cast<int>(ReverseBits(j, tile_bits));
+    if (mirror < j) continue;
+    LastFourStagesOfTile(re, im, m, 16 * j, divide, cos_table, sin_table, first_re, first_im);
+    if (mirror != j) {
+      LastFourStagesOfTile(re, im, m, 16 * mirror, divide, cos_table, sin_table, second_re,
+                           second_im);
+      StoreTile(re, im, row_stride, 16 * mirror, second_re, second_im);
     }
-    Transpose16(xr);
-    Transpose16(xi);
-    for (int h = 8, group_bits = 0; h >= 1; h /= 2, ++group_bits) {
-      for (int t = 0; t < 8 / h; ++t) {
-        const int base = h * r0 + static_cast<int>(ReverseBits(t, group_bits)) * (n / 16 * h);
-        const Twiddles w = StridedTwiddles(cos_table, sin_table, base, h);
-        for (int e = 2 * h * t; e < 2 * h * t + h; ++e) {
-          __m512 tr, ti;
-          TwiddleProduct(xr[e + h], xi[e + h], w, &tr, &ti);
-          xr[e + h] = _mm512_sub_ps(xr[e], tr);
-          xi[e + h] = _mm512_sub_ps(xi[e], ti);
-          xr[e] = _mm512_add_ps(xr[e], tr);
-          xi[e] = _mm512_add_ps(xi[e], ti);
-        }
-      }
-    }
-    Transpose16(xr);
-    Transpose16(xi);
-    for (int p = 0; p < 16; ++p) {
-      _mm512_storeu_ps(rows_re[p], xr[p]);
-      _mm512_storeu_ps(rows_im[p], xi[p]);
-    }
+    StoreTile(re, im, row_stride, 16 * j, first_re, first_im);
   }
 }
 
 void Butterflies(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
   const int n = 1 << m;
-  if (n < 32) {
-    kPortableKernels.butterflies(re, im, m, cos_table, sin_table);
-    return;
-  }
   int h = n / 2;
   for (; h >= 32; h /= 4) WideStagePair(re, im, m, h, cos_table, sin_table);
   if (h == 16) {
     WideStage(re, im, n, h, cos_table, sin_table);
     h /= 2;
   }
-  if (n >= 256) {
-    LastFourStages(re, im, m, cos_table, sin_table);
-    return;
-  }
   for (; h >= 1; h /= 2) NarrowStage(re, im, m, h, cos_table, sin_table);
 }
 
-constexpr int kReverse4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-
-// Index i = a*2^(m-4) + b*16 + c (a, c of 4 bits) goes to
-// rev(c)*2^(m-4) + rev(b)*16 + rev(a): tile b (16 rows a of 16 columns c)
-// becomes tile rev(b) transposed, with rows and columns in reversed order.
-void LoadTile(const float* tile, int row_stride, bool divide, __m512 divisor, __m512 rows[16]) {
-  for (int p = 0; p < 16; ++p) rows[p] = _mm512_loadu_ps(tile + kReverse4[p] * row_stride);
-  Transpose16(rows);
-  if (divide) {
-    for (int p = 0; p < 16; ++p) rows[p] = _mm512_div_ps(rows[p], divisor);
-  }
-}
-
-void StoreTile(float* tile, int row_stride, const __m512 rows[16]) {
-  for (int q = 0; q < 16; ++q) _mm512_storeu_ps(tile + kReverse4[q] * row_stride, rows[q]);
-}
-
-void Reorder(float* re, float* im, int m, int inverse) {
-  if (m < 8) {
-    kPortableKernels.reorder(re, im, m, inverse);
+void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
+               const float* sin_table) {
+  const int n = 1 << m;
+  if (n < 32) {
+    for (int h = n / 2; h >= 1; h /= 2) ButterflyStage(re, im, n, h, cos_table, sin_table);
+    ReorderPlain(re, im, m, inverse);
     return;
   }
-  const int n = 1 << m;
-  const int row_stride = n >> 4;
-  const int middle_bits = m - 8;
-  const bool divide = inverse != 0;
-  const __m512 divisor = _mm512_set1_ps(static_cast<float>(n));
-  for (int b = 0; b < (1 << middle_bits); ++b) {
-    const int mirror = static_cast<int>(ReverseBits(b, middle_bits));
-    if (mirror < b) continue;
-    float* const arrays[2] = {re, im};
-    for (float* x : arrays) {
-      __m512 rows[16], mirror_rows[16];
-      LoadTile(x + 16 * b, row_stride, divide, divisor, rows);
-      if (mirror != b) {
-        LoadTile(x + 16 * mirror, row_stride, divide, divisor, mirror_rows);
-        StoreTile(x + 16 * b, row_stride, mirror_rows);
-      }
-      StoreTile(x + 16 * mirror, row_stride, rows);
-    }
+  if (n < 256) {
+    Butterflies(re, im, m, cos_table, sin_table);
+    ReorderPlain(re, im, m, inverse);
+    return;
   }
+  int h = n / 2;
+  for (; h >= 32; h /= 4) WideStagePair(re, im, m, h, cos_table, sin_table);
+  if (h == 16) WideStage(re, im, n, h, cos_table, sin_table);
+  LastFourStagesAndReorder(re, im, m, inverse, cos_table, sin_table);
 }
 
 void Magnitudes(const float* re, const float* im, float* out, int count) {
@@ -420,7 +432,7 @@ void Magnitudes(const float* re, const float* im, float* out, int count) {
 
 }  // namespace
 
-const KernelSet kAvx512Kernels = {"avx512", Synthesize, Window, Butterflies, Reorder, Magnitudes};
+const KernelSet kAvx512Kernels = {"avx512", Synthesize, Window, Transform, Magnitudes};
 
 }  // namespace fft_kernels
 }  // namespace kelvrane

@@ -71,18 +71,7 @@ void MagnitudesRange(const float* re, const float* im, float* out, int begin, in
   }
 }
 
-namespace {
-
-void Synthesize(int k, float* out, int count) { SynthesizeRange(k + 180.0, out, 0, count); }
-
-void Window(float* samples, int n, int type) { WindowRange(samples, n, type, 1, n / 2); }
-
-void Butterflies(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
-  const int n = 1 << m;
-  for (int h = n / 2; h >= 1; h /= 2) ButterflyStage(re, im, n, h, cos_table, sin_table);
-}
-
-void Reorder(float* re, float* im, int m, int inverse) {
+void ReorderPlain(float* re, float* im, int m, int inverse) {
   const int n = 1 << m;
   int j = 0;
   for (int i = 0; i < n - 1; ++i) {
@@ -110,13 +99,26 @@ void Reorder(float* re, float* im, int m, int inverse) {
   }
 }
 
+namespace {
+
+void Synthesize(int k, float* out, int count) { SynthesizeRange(k + 180.0, out, 0, count); }
+
+void Window(float* samples, int n, int type) { WindowRange(samples, n, type, 1, n / 2); }
+
+void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
+               const float* sin_table) {
+  const int n = 1 << m;
+  for (int h = n / 2; h >= 1; h /= 2) ButterflyStage(re, im, n, h, cos_table, sin_table);
+  ReorderPlain(re, im, m, inverse);
+}
+
 void Magnitudes(const float* re, const float* im, float* out, int count) {
   MagnitudesRange(re, im, out, 0, count);
 }
 
 }  // namespace
 
-const KernelSet kPortableKernels = {"portable", Synthesize, Window, Butterflies, Reorder, Magnitudes};
+const KernelSet kPortableKernels = {"portable", Synthesize, Window, Transform, Magnitudes};
 
 }  // namespace fft_kernels
 }  // namespace kelvrane

@@ -1,9 +1,12 @@
-// The AVX2 loops (built with AVX2 code generation; run only when
+// The AVX2 loops (built with AVX2 and FMA code generation; run only when
 // KernelPathSupported(kAvx2)). Like the AVX-512 file, it includes no header
 // with inline library code. Lane for lane the same operations as the
 // portable loops.
 // GCC 12's AVX-512 headers trip -Wuninitialized in their own "undefined
 // vector" helpers; the warning is about the header, not this code.
+// The build gives this file -mavx2; fused multiply-add comes with every AVX2
+// processor this path runs on (kernel_path.cc checks both).
+#pragma GCC target("fma")
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -17,6 +20,10 @@
 // glibc's vector sine and cosine (libmvec), 4 doubles at a time.
 extern "C" __m256d _ZGVdN4v_sin(__m256d);
 extern "C" __m256d _ZGVdN4v_cos(__m256d);
+
+// The register-blocked loops keep their vectors in registers only when these
+// helpers are inlined into them; GCC does not always do so by itself.
+#define KELVRANE_INLINE inline __attribute__((always_inline))
 
 namespace kelvrane {
 namespace fft_kernels {
@@ -94,21 +101,84 @@ void Window(float* samples, int n, int type) {
   }
 }
 
-// t = b * (c + s*I) for 4 lanes, in double, rounded once to float.
-void TwiddleProduct(__m128 br, __m128 bi, __m256d c, __m256d s, __m128* tr, __m128* ti) {
+// t = b * (c + s*I) for 4 lanes, in double, rounded once to float. A product
+// of two floats is exact in double, so fusing br*c with the subtraction of
+// the exact bi*s (and br*s with the addition of bi*c) rounds once where the
+// plain code rounds once: the same result, bit for bit.
+KELVRANE_INLINE void TwiddleProduct(__m128 br, __m128 bi, __m256d c, __m256d s, __m128* tr, __m128* ti) {
   const __m256d r = _mm256_cvtps_pd(br);
   const __m256d i = _mm256_cvtps_pd(bi);
-  *tr = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(r, c), _mm256_mul_pd(i, s)));
-  *ti = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(r, s), _mm256_mul_pd(i, c)));
+  *tr = _mm256_cvtpd_ps(_mm256_fmsub_pd(r, c, _mm256_mul_pd(i, s)));
+  *ti = _mm256_cvtpd_ps(_mm256_fmadd_pd(r, s, _mm256_mul_pd(i, c)));
 }
 
-void TwiddleProduct8(__m256 br, __m256 bi, __m256d c, __m256d s, __m256* tr, __m256* ti) {
+// Twiddle pairs of 8 lanes, widened: lanes 0..3 and 4..7.
+struct Twiddles {
+  __m256d cos_lower, cos_upper, sin_lower, sin_upper;
+};
+
+KELVRANE_INLINE Twiddles Broadcast(const float* cos_table, const float* sin_table, int u) {
+  const __m256d c = _mm256_set1_pd(cos_table[u]);
+  const __m256d s = _mm256_set1_pd(sin_table[u]);
+  return Twiddles{c, c, s, s};
+}
+
+KELVRANE_INLINE void TwiddleProduct8(__m256 br, __m256 bi, const Twiddles& w, __m256* tr,
+                                     __m256* ti) {
   __m128 tr_low, ti_low, tr_high, ti_high;
-  TwiddleProduct(_mm256_castps256_ps128(br), _mm256_castps256_ps128(bi), c, s, &tr_low, &ti_low);
-  TwiddleProduct(_mm256_extractf128_ps(br, 1), _mm256_extractf128_ps(bi, 1), c, s, &tr_high,
-                 &ti_high);
+  TwiddleProduct(_mm256_castps256_ps128(br), _mm256_castps256_ps128(bi), w.cos_lower,
+                 w.sin_lower, &tr_low, &ti_low);
+  TwiddleProduct(_mm256_extractf128_ps(br, 1), _mm256_extractf128_ps(bi, 1), w.cos_upper,
+                 w.sin_upper, &tr_high, &ti_high);
   *tr = _mm256_insertf128_ps(_mm256_castps128_ps256(tr_low), tr_high, 1);
   *ti = _mm256_insertf128_ps(_mm256_castps128_ps256(ti_low), ti_high, 1);
+}
+
+// One radix-2 butterfly on 8 lanes: a' = a + t, b' = a - t, t = b * w.
+KELVRANE_INLINE void Butterfly8(__m256& ar, __m256& ai, __m256& br, __m256& bi,
+                                const Twiddles& w) {
+  __m256 tr, ti;
+  TwiddleProduct8(br, bi, w, &tr, &ti);
+  br = _mm256_sub_ps(ar, tr);
+  bi = _mm256_sub_ps(ai, ti);
+  ar = _mm256_add_ps(ar, tr);
+  ai = _mm256_add_ps(ai, ti);
+}
+
+// The stages of span h and h/2 (h/2 a multiple of 8) in one pass, as in the
+// AVX-512 file: group g of span h (twiddle rev(g)) holds groups 2g and 2g+1
+// of span h/2, so points j, j+h/2, j+h, j+3h/2 go through both stages while
+// in registers, with the same operations per point as two separate passes.
+void WideStagePair(float* re, float* im, int m, int h, const float* cos_table,
+                   const float* sin_table) {
+  const int n = 1 << m;
+  const int q = h / 2;
+  for (int k = 0, g = 0; k < n; k += 2 * h, ++g) {
+    const int u = static_cast<int>(ReverseBits(g, m - 1));
+    const int u0 = static_cast<int>(ReverseBits(2 * g, m - 1));
+    const int u1 = static_cast<int>(ReverseBits(2 * g + 1, m - 1));
+    const Twiddles w = Broadcast(cos_table, sin_table, u);
+    const Twiddles w0 = Broadcast(cos_table, sin_table, u0);
+    const Twiddles w1 = Broadcast(cos_table, sin_table, u1);
+    for (int j = k; j < k + q; j += 8) {
+      __m256 r0 = _mm256_loadu_ps(re + j), r1 = _mm256_loadu_ps(re + j + q);
+      __m256 r2 = _mm256_loadu_ps(re + j + h), r3 = _mm256_loadu_ps(re + j + h + q);
+      __m256 i0 = _mm256_loadu_ps(im + j), i1 = _mm256_loadu_ps(im + j + q);
+      __m256 i2 = _mm256_loadu_ps(im + j + h), i3 = _mm256_loadu_ps(im + j + h + q);
+      Butterfly8(r0, i0, r2, i2, w);
+      Butterfly8(r1, i1, r3, i3, w);
+      Butterfly8(r0, i0, r1, i1, w0);
+      Butterfly8(r2, i2, r3, i3, w1);
+      _mm256_storeu_ps(re + j, r0);
+      _mm256_storeu_ps(re + j + q, r1);
+      _mm256_storeu_ps(re + j + h, r2);
+      _mm256_storeu_ps(re + j + h + q, r3);
+      _mm256_storeu_ps(im + j, i0);
+      _mm256_storeu_ps(im + j + q, i1);
+      _mm256_storeu_ps(im + j + h, i2);
+      _mm256_storeu_ps(im + j + h + q, i3);
+    }
+  }
 }
 
 // A stage whose span h is a multiple of 8: vectors run along j in a group.
@@ -116,11 +186,10 @@ void WideStage(float* re, float* im, int n, int h, const float* cos_table,
                const float* sin_table) {
   int u = 0;
   for (int k = 0; k < n; k += 2 * h) {
-    const __m256d c = _mm256_set1_pd(cos_table[u]);
-    const __m256d s = _mm256_set1_pd(sin_table[u]);
+    const Twiddles w = Broadcast(cos_table, sin_table, u);
     for (int j = k; j < k + h; j += 8) {
       __m256 tr, ti;
-      TwiddleProduct8(_mm256_loadu_ps(re + j + h), _mm256_loadu_ps(im + j + h), c, s, &tr, &ti);
+      TwiddleProduct8(_mm256_loadu_ps(re + j + h), _mm256_loadu_ps(im + j + h), w, &tr, &ti);
       const __m256 ar = _mm256_loadu_ps(re + j);
       const __m256 ai = _mm256_loadu_ps(im + j);
       _mm256_storeu_ps(re + j + h, _mm256_sub_ps(ar, tr));
@@ -181,12 +250,16 @@ void Butterflies(float* re, float* im, int m, const float* cos_table, const floa
     return;
   }
   int h = n / 2;
-  for (; h >= 8; h /= 2) WideStage(re, im, n, h, cos_table, sin_table);
+  for (; h >= 16; h /= 4) WideStagePair(re, im, m, h, cos_table, sin_table);
+  if (h == 8) {
+    WideStage(re, im, n, h, cos_table, sin_table);
+    h /= 2;
+  }
   for (; h >= 1; h /= 2) NarrowStage(re, im, m, h, cos_table, sin_table);
 }
 
 // 8x8 transpose: rows[r][c] becomes rows[c][r].
-void Transpose8(__m256 rows[8]) {
+KELVRANE_INLINE void Transpose8(__m256 rows[8]) {
   __m256 t[8], u[8];
   for (int i = 0; i < 4; ++i) {
     t[2 * i] = _mm256_unpacklo_ps(rows[2 * i], rows[2 * i + 1]);
@@ -206,46 +279,6 @@ void Transpose8(__m256 rows[8]) {
 
 constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Index i = a*2^(m-3) + b*8 + c (a, c of 3 bits) goes to
-// rev(c)*2^(m-3) + rev(b)*8 + rev(a), as in the AVX-512 file with 8x8 tiles.
-void LoadTile(const float* tile, int row_stride, bool divide, __m256 divisor, __m256 rows[8]) {
-  for (int p = 0; p < 8; ++p) rows[p] = _mm256_loadu_ps(tile + kReverse3[p] * row_stride);
-  Transpose8(rows);
-  if (divide) {
-    for (int p = 0; p < 8; ++p) rows[p] = _mm256_div_ps(rows[p], divisor);
-  }
-}
-
-void StoreTile(float* tile, int row_stride, const __m256 rows[8]) {
-  for (int q = 0; q < 8; ++q) _mm256_storeu_ps(tile + kReverse3[q] * row_stride, rows[q]);
-}
-
-void Reorder(float* re, float* im, int m, int inverse) {
-  if (m < 6) {
-    ReorderPlain(re, im, m, inverse);
-    return;
-  }
-  const int n = 1 << m;
-  const int row_stride = n >> 3;
-  const int middle_bits = m - 6;
-  const bool divide = inverse != 0;
-  const __m256 divisor = _mm256_set1_ps(static_cast<float>(n));
-  for (int b = 0; b < (1 << middle_bits); ++b) {
-    const int mirror = static_cast<int>(ReverseBits(b, middle_bits));
-    if (mirror < b) continue;
-    float* const arrays[2] = {re, im};
-    for (float* x : arrays) {
-      __m256 rows[8], mirror_rows[8];
-      LoadTile(x + 8 * b, row_stride, divide, divisor, rows);
-      if (mirror != b) {
-        LoadTile(x + 8 * mirror, row_stride, divide, divisor, mirror_rows);
-        StoreTile(x + 8 * b, row_stride, mirror_rows);
-      }
-      StoreTile(x + 8 * mirror, row_stride, rows);
-    }
-  }
-}
-
 void Magnitudes(const float* re, const float* im, float* out, int count) {
   int i = 0;
   for (; i + 4 <= count; i += 4) {
@@ -257,10 +290,115 @@ void Magnitudes(const float* re, const float* im, float* out, int count) {
   MagnitudesRange(re, im, out, i, count);
 }
 
+// Twiddle pairs of 8 lanes at table[base + kStride*p], p = 0..7, widened.
+template <int kStride>
+KELVRANE_INLINE Twiddles StridedTwiddles(const float* cos_table, const float* sin_table,
+                                         int base) {
+  __m256 c, s;
+  if constexpr (kStride == 1) {
+    c = _mm256_loadu_ps(cos_table + base);
+    s = _mm256_loadu_ps(sin_table + base);
+  } else {
+    const __m256i index = _mm256_setr_epi32(0, kStride, 2 * kStride, 3 * kStride, 4 * kStride,
+                                            5 * kStride, 6 * kStride, 7 * kStride);
+    c = _mm256_i32gather_ps(cos_table + base, index, 4);
+    s = _mm256_i32gather_ps(sin_table + base, index, 4);
+  }
+  return Twiddles{_mm256_cvtps_pd(_mm256_castps256_ps128(c)),
+                  _mm256_cvtps_pd(_mm256_extractf128_ps(c, 1)),
+                  _mm256_cvtps_pd(_mm256_castps256_ps128(s)),
+                  _mm256_cvtps_pd(_mm256_extractf128_ps(s, 1))};
+}
+
+// One stage of span kSpan (4, 2 or 1) on a transposed tile (see
+// LastThreeStagesOfTile): vector e holds point e of 8 blocks.
+template <int kSpan>
+KELVRANE_INLINE void TileStage(__m256 xr[8], __m256 xi[8], int r0, int n,
+                               const float* cos_table, const float* sin_table) {
+  constexpr int kGroupBits = kSpan == 4 ? 0 : kSpan == 2 ? 1 : 2;
+#pragma GCC unroll 4
+  for (int t = 0; t < 4 / kSpan; ++t) {
+    const int base = kSpan * r0 + static_cast<int>(ReverseBits(t, kGroupBits)) * (n / 8 * kSpan);
+    const Twiddles w = StridedTwiddles<kSpan>(cos_table, sin_table, base);
+#pragma GCC unroll 4
+    for (int e = 2 * kSpan * t; e < 2 * kSpan * t + kSpan; ++e) {
+      Butterfly8(xr[e], xi[e], xr[e + kSpan], xi[e + kSpan], w);
+    }
+  }
+}
+
+// The stages of span 4, 2 and 1 of tile r0 (a multiple of 8), then the
+// division when `divide` is set; the AVX-512 file's 16-point tiles with
+// 8-point blocks. The tile is the blocks b = rev(r0 + p), p = 0..7, rev
+// reversing the m-3 bits of a block number; in the stage of span h block b
+// holds groups b*4/h + t, whose twiddle index is h*(r0 + p) + rev(t)*(n*h/8).
+// On return out (8 vectors per array) holds vector q = the 8 consecutive
+// outputs from q*n/8 + r0, already in bit-reversed order.
+void LastThreeStagesOfTile(const float* re, const float* im, int m, int r0, bool divide,
+                           const float* cos_table, const float* sin_table, __m256 out_re[8],
+                           __m256 out_im[8]) {
+  const int n = 1 << m;
+  const int block_bits = m - 3;
+  __m256 xr[8], xi[8];
+  for (int p = 0; p < 8; ++p) {
+    const int block = static_cast<int>(ReverseBits(r0 + p, block_bits));
+    xr[p] = _mm256_loadu_ps(re + 8 * block);
+    xi[p] = _mm256_loadu_ps(im + 8 * block);
+  }
+  Transpose8(xr);
+  Transpose8(xi);
+  TileStage<4>(xr, xi, r0, n, cos_table, sin_table);
+  TileStage<2>(xr, xi, r0, n, cos_table, sin_table);
+  TileStage<1>(xr, xi, r0, n, cos_table, sin_table);
+  const __m256 divisor = _mm256_set1_ps(static_cast<float>(n));
+  for (int q = 0; q < 8; ++q) {
+    out_re[q] = divide ? _mm256_div_ps(xr[kReverse3[q]], divisor) : xr[kReverse3[q]];
+    out_im[q] = divide ? _mm256_div_ps(xi[kReverse3[q]], divisor) : xi[kReverse3[q]];
+  }
+}
+
+void StoreTile(float* re, float* im, int row_stride, int r0, const __m256 tile_re[8],
+               const __m256 tile_im[8]) {
+  for (int q = 0; q < 8; ++q) {
+    _mm256_storeu_ps(re + q * row_stride + r0, tile_re[q]);
+    _mm256_storeu_ps(im + q * row_stride + r0, tile_im[q]);
+  }
+}
+
+// The last three stages, the bit-reversal permutation and the division in
+// one pass, for n >= 64: tile r0 = 8j reads the points q*n/8 + 8*rev(j) + c
+// and writes q*n/8 + 8j + c, so tiles j and rev(j) trade places.
+void LastThreeStagesAndReorder(float* re, float* im, int m, int inverse, const float* cos_table,
+                               const float* sin_table) {
+  const int n = 1 << m;
+  const int tile_bits = m - 6;
+  const bool divide = inverse != 0;
+  __m256 first_re[8], first_im[8], second_re[8], second_im[8];
+  for (int j = 0; j < (1 << tile_bits); ++j) {
+    const int mirror = static_cast<int>(ReverseBits(j, tile_bits));
+    if (mirror < j) continue;
+    LastThreeStagesOfTile(re, im, m, 8 * j, divide, cos_table, sin_table, first_re, first_im);
+    if (mirror != j) {
+      LastThreeStagesOfTile(re, im, m, 8 * mirror, divide, cos_table, sin_table, second_re,
+                            second_im);
+      StoreTile(re, im, n / 8, 8 * mirror, second_re, second_im);
+    }
+    StoreTile(re, im, n / 8, 8 * j, first_re, first_im);
+  }
+}
+
 void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
                const float* sin_table) {
-  Butterflies(re, im, m, cos_table, sin_table);
-  Reorder(re, im, m, inverse);
+  const int n = 1 << m;
+  if (n < 64) {
+    Butterflies(re, im, m, cos_table, sin_table);
+    ReorderPlain(re, im, m, inverse);
+    return;
+  }
+  int h = n / 2;
+  for (; h >= 16; h /= 4) WideStagePair(re, im, m, h, cos_table, sin_table);
+  if (h == 8) WideStage(re, im, n, h, cos_table, sin_table);
+  LastThreeStagesAndReorder(re, im, m, inverse, cos_table, sin_table);
 }
 
 }  // namespace

@@ -53,10 +53,10 @@ bool KernelPathSupported(KernelPath path) {
       return true;
     case KernelPath::kAvx2:
       // libgcc's checks include the operating system's support (XCR0).
-      return __builtin_cpu_supports("avx2");
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case KernelPath::kAvx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2");
+             __builtin_cpu_supports("avx512vl") && KernelPathSupported(KernelPath::kAvx2);
   }
   return false;
 }

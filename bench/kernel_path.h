@@ -10,6 +10,7 @@
 // k = 8229, sample 3061, one float step apart) and none of the window weights
 // of any size.
 //
+// The AVX2 path also needs FMA, the AVX-512 path F, DQ and VL on top of it.
 // The best supported path is chosen on first use. The environment variable
 // KELVRANE_KERNEL (portable, avx2 or avx512) read at that moment narrows the
 // choice: a path the processor lacks falls back to the best one below it.

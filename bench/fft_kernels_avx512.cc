@@ -275,27 +275,42 @@ KELVRANE_INLINE void Transpose16(__m512 rows[16]) {
   }
 }
 
+// table[base + kStride*p] for p = 0..15: kStride full vectors loaded (the
+// entries in between are read and dropped) and their wanted lanes gathered
+// by permutes, which is quicker here than the gather instruction.
+template <int kStride>
+KELVRANE_INLINE __m512 StridedLoad(const float* table) {
+  if constexpr (kStride == 1) {
+    return _mm512_loadu_ps(table);
+  } else {
+    constexpr int kPerPair = 32 / kStride;  // wanted lanes in two vectors
+    alignas(64) static constexpr int32_t kLanes[16] = {
+        (0 % kPerPair) * kStride,  (1 % kPerPair) * kStride,  (2 % kPerPair) * kStride,
+        (3 % kPerPair) * kStride,  (4 % kPerPair) * kStride,  (5 % kPerPair) * kStride,
+        (6 % kPerPair) * kStride,  (7 % kPerPair) * kStride,  (8 % kPerPair) * kStride,
+        (9 % kPerPair) * kStride,  (10 % kPerPair) * kStride, (11 % kPerPair) * kStride,
+        (12 % kPerPair) * kStride, (13 % kPerPair) * kStride, (14 % kPerPair) * kStride,
+        (15 % kPerPair) * kStride};
+    const __m512i index = _mm512_load_si512(kLanes);
+    __m512 result =
+        _mm512_permutex2var_ps(_mm512_loadu_ps(table), index, _mm512_loadu_ps(table + 16));
+#pragma GCC unroll 4
+    for (int k = 1; k < kStride / 2; ++k) {
+      const __m512 part = _mm512_permutex2var_ps(_mm512_loadu_ps(table + 32 * k), index,
+                                                 _mm512_loadu_ps(table + 32 * k + 16));
+      const __mmask16 lanes = static_cast<__mmask16>(((1u << kPerPair) - 1) << (k * kPerPair));
+      result = _mm512_mask_blend_ps(lanes, result, part);
+    }
+    return result;
+  }
+}
+
 // Twiddle pairs of 16 lanes at table[base + kStride*p], p = 0..15, widened.
 template <int kStride>
-KELVRANE_INLINE Twiddles StridedTwiddles(const float* cos_table, const float* sin_table, int base) {
-  __m512 c, s;
-  if constexpr (kStride == 1) {
-    c = _mm512_loadu_ps(cos_table + base);
-    s = _mm512_loadu_ps(sin_table + base);
-  } else if constexpr (kStride == 2) {
-    const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    c = _mm512_permutex2var_ps(_mm512_loadu_ps(cos_table + base), evens,
-                               _mm512_loadu_ps(cos_table + base + 16));
-    s = _mm512_permutex2var_ps(_mm512_loadu_ps(sin_table + base), evens,
-                               _mm512_loadu_ps(sin_table + base + 16));
-  } else {
-    const __m512i index = _mm512_setr_epi32(0, kStride, 2 * kStride, 3 * kStride, 4 * kStride,
-                                            5 * kStride, 6 * kStride, 7 * kStride, 8 * kStride,
-                                            9 * kStride, 10 * kStride, 11 * kStride, 12 * kStride,
-                                            13 * kStride, 14 * kStride, 15 * kStride);
-    c = _mm512_i32gather_ps(index, cos_table + base, 4);
-    s = _mm512_i32gather_ps(index, sin_table + base, 4);
-  }
+KELVRANE_INLINE Twiddles StridedTwiddles(const float* cos_table, const float* sin_table,
+                                         int base) {
+  const __m512 c = StridedLoad<kStride>(cos_table + base);
+  const __m512 s = StridedLoad<kStride>(sin_table + base);
   return Twiddles{LowerToDouble(c), UpperToDouble(c), LowerToDouble(s), UpperToDouble(s)};
 }
 

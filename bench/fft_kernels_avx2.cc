@@ -290,20 +290,40 @@ void Magnitudes(const float* re, const float* im, float* out, int count) {
   MagnitudesRange(re, im, out, i, count);
 }
 
+// table[base + kStride*p] for p = 0..7: kStride full vectors loaded (the
+// entries in between are read and dropped) and their wanted lanes picked by
+// permutes, which is quicker here than the gather instruction.
+template <int kStride>
+KELVRANE_INLINE __m256 StridedLoad(const float* table) {
+  if constexpr (kStride == 1) {
+    return _mm256_loadu_ps(table);
+  } else {
+    constexpr int kPerVector = 8 / kStride;  // wanted lanes in one vector
+    const __m256i index = _mm256_setr_epi32(
+        (0 % kPerVector) * kStride, (1 % kPerVector) * kStride, (2 % kPerVector) * kStride,
+        (3 % kPerVector) * kStride, (4 % kPerVector) * kStride, (5 % kPerVector) * kStride,
+        (6 % kPerVector) * kStride, (7 % kPerVector) * kStride);
+    __m256 result = _mm256_permutevar8x32_ps(_mm256_loadu_ps(table), index);
+#pragma GCC unroll 4
+    for (int k = 1; k < kStride; ++k) {
+      const __m256 part = _mm256_permutevar8x32_ps(_mm256_loadu_ps(table + 8 * k), index);
+      // Lanes k*kPerVector .. (k+1)*kPerVector-1 from part.
+      const __m256i lanes = _mm256_cmpeq_epi32(
+          _mm256_set1_epi32(k),
+          _mm256_setr_epi32(0 / kPerVector, 1 / kPerVector, 2 / kPerVector, 3 / kPerVector,
+                            4 / kPerVector, 5 / kPerVector, 6 / kPerVector, 7 / kPerVector));
+      result = _mm256_blendv_ps(result, part, _mm256_castsi256_ps(lanes));
+    }
+    return result;
+  }
+}
+
 // Twiddle pairs of 8 lanes at table[base + kStride*p], p = 0..7, widened.
 template <int kStride>
 KELVRANE_INLINE Twiddles StridedTwiddles(const float* cos_table, const float* sin_table,
                                          int base) {
-  __m256 c, s;
-  if constexpr (kStride == 1) {
-    c = _mm256_loadu_ps(cos_table + base);
-    s = _mm256_loadu_ps(sin_table + base);
-  } else {
-    const __m256i index = _mm256_setr_epi32(0, kStride, 2 * kStride, 3 * kStride, 4 * kStride,
-                                            5 * kStride, 6 * kStride, 7 * kStride);
-    c = _mm256_i32gather_ps(cos_table + base, index, 4);
-    s = _mm256_i32gather_ps(sin_table + base, index, 4);
-  }
+  const __m256 c = StridedLoad<kStride>(cos_table + base);
+  const __m256 s = StridedLoad<kStride>(sin_table + base);
   return Twiddles{_mm256_cvtps_pd(_mm256_castps256_ps128(c)),
                   _mm256_cvtps_pd(_mm256_extractf128_ps(c, 1)),
                   _mm256_cvtps_pd(_mm256_castps256_ps128(s)),

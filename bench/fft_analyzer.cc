@@ -15,17 +15,23 @@ constexpr std::align_val_t kAlign{64};
 float* AllocateFloats(int count) { return new (kAlign) float[static_cast<size_t>(count)]; }
 void FreeFloats(float* p) { ::operator delete[](p, kAlign); }
 
+// The work arrays share one block, the imaginary one starting 2 KB past the
+// end of the real one. Separate large blocks tend to start at the same offset
+// within a 4 KB page, so that re[i] and im[i] fall into the same set of the
+// level-1 cache; the transform's last stages read and write 16 rows of both
+// arrays 16 KB apart at once, and that doubles the rows competing for one set.
+constexpr int kImagOffset = CFftAnalyzer::kMaxPoints + 512;
+
 }  // namespace
 
 CFftAnalyzer::CFftAnalyzer()
     : m_pSinTable(AllocateFloats(kMaxPoints / 2)),
       m_pCosTable(AllocateFloats(kMaxPoints / 2)),
-      m_pReal(AllocateFloats(kMaxPoints)),
-      m_pImag(AllocateFloats(kMaxPoints)) {}
+      m_pReal(AllocateFloats(kImagOffset + kMaxPoints)),
+      m_pImag(m_pReal + kImagOffset) {}
 
 CFftAnalyzer::~CFftAnalyzer() {
-  FreeFloats(m_pImag);
-  FreeFloats(m_pReal);
+  FreeFloats(m_pReal);  // m_pImag lies in the same block
   FreeFloats(m_pCosTable);
   FreeFloats(m_pSinTable);
 }

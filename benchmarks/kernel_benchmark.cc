@@ -50,6 +50,18 @@ struct AlignedFloats {
   float* data;
 };
 
+// The real and imaginary arrays of a transform, laid out as CFftAnalyzer
+// lays out its own work arrays (one block, the imaginary part 2 KB past the
+// end of the real part), so that the transform steps, FFTW's included, see
+// the memory layout of a worker's iteration.
+struct SplitArrays {
+  static constexpr int kImagOffset = kPoints + 512;
+  SplitArrays() : block(kImagOffset + kPoints), re(block.data), im(block.data + kImagOffset) {}
+  AlignedFloats block;
+  float* re;
+  float* im;
+};
+
 // A worker's first signal after the window: the transform's usual input.
 void WindowedSignal(float* out) {
   ReferenceSynthesizeSignal(0, out);
@@ -100,17 +112,20 @@ void PlainWindow(benchmark::State& state) {
 }
 
 void PlainTransform(benchmark::State& state) {
-  AlignedFloats fresh(kPoints), re(kPoints), im(kPoints);
+  AlignedFloats fresh(kPoints);
+  SplitArrays work;
+  float* const re = work.re;
+  float* const im = work.im;
   WindowedSignal(fresh.data);
   ReferenceFftAnalyzer engine;
   engine.PrepareTwiddles(kPoints, -1.0);
   TimeEach(state,
            [&] {
-             std::memcpy(re.data, fresh.data, sizeof(float) * kPoints);
-             std::memset(im.data, 0, sizeof(float) * kPoints);
+             std::memcpy(re, fresh.data, sizeof(float) * kPoints);
+             std::memset(im, 0, sizeof(float) * kPoints);
            },
            [&] {
-             engine.Transform(re.data, im.data, kLog2Points, 1);
+             engine.Transform(re, im, kLog2Points, 1);
              benchmark::ClobberMemory();
            });
 }
@@ -158,17 +173,20 @@ void Window(benchmark::State& state) {
 
 void Transform(benchmark::State& state) {
   if (!UsePath(state)) return;
-  AlignedFloats fresh(kPoints), re(kPoints), im(kPoints);
+  AlignedFloats fresh(kPoints);
+  SplitArrays work;
+  float* const re = work.re;
+  float* const im = work.im;
   WindowedSignal(fresh.data);
   CFftAnalyzer engine;
   engine.PrepareTwiddles(kPoints, -1.0);
   TimeEach(state,
            [&] {
-             std::memcpy(re.data, fresh.data, sizeof(float) * kPoints);
-             std::memset(im.data, 0, sizeof(float) * kPoints);
+             std::memcpy(re, fresh.data, sizeof(float) * kPoints);
+             std::memset(im, 0, sizeof(float) * kPoints);
            },
            [&] {
-             engine.Transform(re.data, im.data, kLog2Points, 1);
+             engine.Transform(re, im, kLog2Points, 1);
              benchmark::ClobberMemory();
            });
 }
@@ -189,10 +207,13 @@ void Magnitudes(benchmark::State& state) {
 // arrays, in place ---
 
 void FftwTransform(benchmark::State& state) {
-  AlignedFloats fresh(kPoints), re(kPoints), im(kPoints);
+  AlignedFloats fresh(kPoints);
+  SplitArrays work;
+  float* const re = work.re;
+  float* const im = work.im;
   fftwf_iodim dim{kPoints, 1, 1};
   fftwf_plan plan =
-      fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, re.data, im.data, re.data, im.data, FFTW_MEASURE);
+      fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, re, im, re, im, FFTW_MEASURE);
   if (plan == nullptr) {
     state.SkipWithError("FFTW made no plan");
     return;
@@ -200,11 +221,11 @@ void FftwTransform(benchmark::State& state) {
   WindowedSignal(fresh.data);
   TimeEach(state,
            [&] {
-             std::memcpy(re.data, fresh.data, sizeof(float) * kPoints);
-             std::memset(im.data, 0, sizeof(float) * kPoints);
+             std::memcpy(re, fresh.data, sizeof(float) * kPoints);
+             std::memset(im, 0, sizeof(float) * kPoints);
            },
            [&] {
-             fftwf_execute_split_dft(plan, re.data, im.data, re.data, im.data);
+             fftwf_execute_split_dft(plan, re, im, re, im);
              benchmark::ClobberMemory();
            });
   fftwf_destroy_plan(plan);

@@ -6,6 +6,7 @@
 // new C library, which the failure message then names).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -100,7 +101,7 @@ TEST_P(KernelEquivalenceTest, BenchmarkIterationsMatchReference) {
 
 // Transform by itself on complex input at unaligned addresses, with values
 // whose rounding is delicate: signed zeros, subnormals, infinities, huge and
-// tiny magnitudes.
+// tiny magnitudes, at every size.
 TEST_P(KernelEquivalenceTest, TransformMatchesReferenceOnAwkwardValues) {
   const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(),
                             -1e-40f, std::numeric_limits<float>::infinity(), 3.0e38f,
@@ -108,8 +109,19 @@ TEST_P(KernelEquivalenceTest, TransformMatchesReferenceOnAwkwardValues) {
   for (int m = 0; m <= 16; ++m) {
     const int n = 1 << m;
     std::vector<float> re = RandomSamples(n + 3, 100 + m), im = RandomSamples(n + 3, 200 + m);
-    for (int i = 0; i < n && m <= 6; i += 3) re[i + 3] = specials[i % 10];
-    for (int i = 1; i < n && m <= 6; i += 5) im[i + 3] = specials[(i * 7) % 10];
+    // Small sizes take every value; larger ones (where the vector paths
+    // switch to register tiles with the permutation and the division fused in)
+    // take them sparsely and without the infinity, so that not every output
+    // turns into infinity or NaN.
+    const int spacing = m <= 6 ? 1 : 37;
+    for (int i = 0; i < n; i += 3 * spacing) {
+      const float value = specials[i % 10];
+      if (m <= 6 || !std::isinf(value)) re[i + 3] = value;
+    }
+    for (int i = 1; i < n; i += 5 * spacing) {
+      const float value = specials[(i * 7) % 10];
+      if (m <= 6 || !std::isinf(value)) im[i + 3] = value;
+    }
     for (int inverse = 0; inverse <= 1; ++inverse) {
       SCOPED_TRACE("m=" + std::to_string(m) + " inverse=" + std::to_string(inverse));
       std::vector<float> our_re = re, our_im = im, ref_re = re, ref_im = im;

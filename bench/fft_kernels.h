@@ -7,8 +7,9 @@
 // each rounded to float where the plain code rounds, no reciprocal in place of
 // a division, and a fused multiply-add only where it rounds exactly where the
 // plain code rounds (a product of two floats is exact in double, so
-// fma(br, c, -(bi*s)) rounds once, like br*c - bi*s with bi*s exact). Only the sine and cosine of the vector
-// paths come from a different (vector) implementation.
+// fma(br, c, -(bi*s)) rounds once, like br*c - bi*s with bi*s exact). Only
+// the sine and cosine of the vector paths come from a different (vector)
+// implementation.
 //
 // Pointers into caller memory (samples, and the arrays given to Transform)
 // may be unaligned; the loops load and store them unaligned.

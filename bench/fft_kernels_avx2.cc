@@ -105,7 +105,8 @@ void Window(float* samples, int n, int type) {
 // of two floats is exact in double, so fusing br*c with the subtraction of
 // the exact bi*s (and br*s with the addition of bi*c) rounds once where the
 // plain code rounds once: the same result, bit for bit.
-KELVRANE_INLINE void TwiddleProduct(__m128 br, __m128 bi, __m256d c, __m256d s, __m128* tr, __m128* ti) {
+KELVRANE_INLINE void TwiddleProduct(__m128 br, __m128 bi, __m256d c, __m256d s, __m128* tr,
+                                    __m128* ti) {
   const __m256d r = _mm256_cvtps_pd(br);
   const __m256d i = _mm256_cvtps_pd(bi);
   *tr = _mm256_cvtpd_ps(_mm256_fmsub_pd(r, c, _mm256_mul_pd(i, s)));

@@ -104,8 +104,12 @@ void Window(float* samples, int n, int type) {
   }
 }
 
-KELVRANE_INLINE __m512d LowerToDouble(__m512 v) { return _mm512_cvtps_pd(_mm512_castps512_ps256(v)); }
-KELVRANE_INLINE __m512d UpperToDouble(__m512 v) { return _mm512_cvtps_pd(_mm512_extractf32x8_ps(v, 1)); }
+KELVRANE_INLINE __m512d LowerToDouble(__m512 v) {
+  return _mm512_cvtps_pd(_mm512_castps512_ps256(v));
+}
+KELVRANE_INLINE __m512d UpperToDouble(__m512 v) {
+  return _mm512_cvtps_pd(_mm512_extractf32x8_ps(v, 1));
+}
 KELVRANE_INLINE __m512 ToFloat(__m512d lower, __m512d upper) {
   return _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(lower)),
                             _mm512_cvtpd_ps(upper), 1);
@@ -122,7 +126,8 @@ struct Twiddles {
 // underflow possible), so fusing br*c with the subtraction of the already
 // exact bi*s rounds once where the plain code rounds once: the same result,
 // bit for bit, signed zeros and infinities included.
-KELVRANE_INLINE void TwiddleProduct(__m512 br, __m512 bi, const Twiddles& w, __m512* tr, __m512* ti) {
+KELVRANE_INLINE void TwiddleProduct(__m512 br, __m512 bi, const Twiddles& w, __m512* tr,
+                                    __m512* ti) {
   const __m512d brl = LowerToDouble(br), brh = UpperToDouble(br);
   const __m512d bil = LowerToDouble(bi), bih = UpperToDouble(bi);
   *tr = ToFloat(_mm512_fmsub_pd(brl, w.cos_lower, _mm512_mul_pd(bil, w.sin_lower)),
@@ -315,11 +320,11 @@ KELVRANE_INLINE Twiddles StridedTwiddles(const float* cos_table, const float* si
 }
 
 // One stage of span kSpan (8, 4, 2 or 1) on a transposed tile (see
-// LastFourStages): vector e holds point e of 16 blocks, lane p block
+// LastFourStagesOfTile): vector e holds point e of 16 blocks, lane p block
 // rev(r0 + p).
 template <int kSpan>
-KELVRANE_INLINE void TileStage(__m512 xr[16], __m512 xi[16], int r0, int n, const float* cos_table,
-               const float* sin_table) {
+KELVRANE_INLINE void TileStage(__m512 xr[16], __m512 xi[16], int r0, int n,
+                               const float* cos_table, const float* sin_table) {
   constexpr int kGroupBits = kSpan == 8 ? 0 : kSpan == 4 ? 1 : kSpan == 2 ? 2 : 3;
 #pragma GCC unroll 8
   for (int t = 0; t < 8 / kSpan; ++t) {

@@ -16,10 +16,6 @@ constexpr int32_t kMaxThreads = 1024;
 // range message), then at most twice the processor count (twice is accepted).
 CString CheckThreadCount(int32_t threads, int32_t processors);
 
-// Reads a typed thread count as the window does: optional blanks and sign,
-// decimal digits, nothing else; false for anything that is no 32-bit integer.
-bool ParseThreadCount(const CString& text, int32_t* value);
-
 }  // namespace kelvrane
 
 #endif  // KELVRANE_BENCH_THREAD_COUNT_H_

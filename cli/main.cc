@@ -12,6 +12,7 @@
 #include "cli/json.h"
 #include "cli/options.h"
 #include "cli/submission.h"
+#include "common/decimal.h"
 #include "common/messages.h"
 #include "common/processors.h"
 #include "common/profile.h"
@@ -167,7 +168,7 @@ int Main(int argc, char** argv) {
 
   const int processors = LogicalProcessorCount();
   int32_t threads = processors;
-  if (options.threads_text && !ParseThreadCount(*options.threads_text, &threads)) {
+  if (options.threads_text && !ParseDecimalInt32(*options.threads_text, &threads)) {
     std::fprintf(stderr, "%s\n", ToUtf8(kMsgEnterInteger).c_str());
     return kExitRefused;
   }

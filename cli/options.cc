@@ -1,6 +1,6 @@
 #include "cli/options.h"
 
-#include "bench/thread_count.h"
+#include "common/decimal.h"
 #include "common/utf.h"
 
 namespace kelvrane {
@@ -51,7 +51,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
     } else if (Matches(arg, "--runs")) {
       if (!TakeValue(args, &i, "--runs", &value, error)) return false;
       int32_t runs = 0;
-      if (!ParseThreadCount(FromUtf8(value), &runs) || runs < 1 || runs > kMaxRuns) {
+      if (!ParseDecimalInt32(FromUtf8(value), &runs) || runs < 1 || runs > kMaxRuns) {
         *error = "--runs takes a whole number from 1 to " + std::to_string(kMaxRuns) + ", not \"" + value + "\"";
         return false;
       }

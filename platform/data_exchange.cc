@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <QVariant>
 
+#include "common/decimal.h"
 #include "common/messages.h"
 #include "platform/dialog.h"
 #include "platform/message_box.h"
 
 namespace kelvrane {
 namespace {
-
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 const char kLimitProperty[] = "kelvraneTextLimit";
 
@@ -37,33 +36,13 @@ void CDataExchange::Fail() {
   if (auto* edit = qobject_cast<QLineEdit*>(m_pLastControl)) edit->selectAll();
 }
 
-bool ScanDecimalInt(const CString& text, int32_t* value) {
-  size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-  const size_t digits_start = i;
-  int64_t magnitude = 0;
-  while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
-    magnitude = magnitude * 10 + (text[i] - u'0');
-    if (magnitude > int64_t{1} << 31) return false;
-    ++i;
-  }
-  if (i == digits_start) return false;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  if (i != text.size()) return false;
-  const int64_t signed_value = negative ? -magnitude : magnitude;
-  if (signed_value > INT32_MAX || signed_value < INT32_MIN) return false;
-  *value = static_cast<int32_t>(signed_value);
-  return true;
-}
 
 void DDX_Text(CDataExchange* pDX, int id, int32_t& value) {
   if (pDX->Failed()) return;
   pDX->PrepareCtrl(id);
   if (pDX->m_bSaveAndValidate) {
     int32_t scanned = 0;
-    if (!ScanDecimalInt(pDX->m_pDlgWnd->GetDlgItemText(id), &scanned)) {
+    if (!ParseDecimalInt32(pDX->m_pDlgWnd->GetDlgItemText(id), &scanned)) {
       AfxMessageBox(kMsgEnterInteger);
       pDX->Fail();
       return;

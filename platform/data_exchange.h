@@ -60,9 +60,6 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int max_chars);
 // be shortened by typing).
 void LimitText(QLineEdit* edit, int max_chars);
 
-// The "%d" reading of the integer exchange; exposed for tests.
-bool ScanDecimalInt(const CString& text, int32_t* value);
-
 }  // namespace kelvrane
 
 #endif  // KELVRANE_PLATFORM_DATA_EXCHANGE_H_

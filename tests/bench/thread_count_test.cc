@@ -21,23 +21,5 @@ TEST(ThreadCount, Check) {
   }
 }
 
-TEST(ThreadCount, Parse) {
-  const struct { const char16_t* text; bool ok; int32_t value; } kCases[] = {
-      {u"4", true, 4},         {u" 12 ", true, 12},     {u"+7", true, 7},           {u"-1", true, -1},
-      {u"0", true, 0},         {u"2147483647", true, INT32_MAX}, {u"-2147483648", true, INT32_MIN},
-      {u"2147483648", false, 0}, {u"99999999999999999999", false, 0}, {u"", false, 0}, {u" ", false, 0},
-      {u"abc", false, 0},      {u"4x", false, 0},       {u"4 4", false, 0},         {u"+", false, 0},
-      {u"４", false, 0},        // full-width digits are no number
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "case " << (&c - kCases));
-    int32_t value = -999;
-    EXPECT_EQ(ParseThreadCount(c.text, &value), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(value, c.value);
-    }
-  }
-}
-
 }  // namespace
 }  // namespace kelvrane

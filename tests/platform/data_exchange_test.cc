@@ -12,29 +12,6 @@
 namespace kelvrane {
 namespace {
 
-TEST(ScanDecimalIntTest, ReadsWhatPercentDReads) {
-  struct Case {
-    const char16_t* text;
-    bool ok;
-    int32_t value;
-  };
-  const Case cases[] = {
-      {u"4", true, 4},          {u"  12 ", true, 12},   {u"\t-3", true, -3},  {u"+7", true, 7},
-      {u"0", true, 0},          {u"2147483647", true, INT32_MAX},             {u"-2147483648", true, INT32_MIN},
-      {u"2147483648", false, 0}, {u"99999999999", false, 0},                   {u"", false, 0},
-      {u" ", false, 0},         {u"-", false, 0},       {u"4x", false, 0},    {u"x4", false, 0},
-      {u"1 2", false, 0},       {u"４", false, 0},      {u"0x10", false, 0},  {u"1.5", false, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
-    int32_t value = -99;
-    EXPECT_EQ(ScanDecimalInt(c.text, &value), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(value, c.value);
-    }
-  }
-}
-
 class DataExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <regex>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -178,6 +177,17 @@ TEST(BenchmarkRun, WorkersRunOnEveryProcessorOfTheProcess) {
   EXPECT_EQ(launcher.smallest_worker_set.load(), LogicalProcessorCount());
 }
 
+// "%.3lfGHz": digits, a point, three decimals, "GHz".
+bool IsClockText(const std::string& text) {
+  const size_t point = text.find('.');
+  if (point == std::string::npos || point == 0 || text.size() != point + 7) return false;
+  if (text.compare(point + 4, 3, "GHz") != 0) return false;
+  for (size_t i = 0; i < point + 4; ++i) {
+    if (i != point && !(text[i] >= '0' && text[i] <= '9') && !(i == 0 && text[i] == '-')) return false;
+  }
+  return true;
+}
+
 // Real runs of about 3 s each, on the real clock: also what ThreadSanitizer
 // checks the handshake, the flags and the counts with.
 class RealRun : public testing::TestWithParam<int> {};
@@ -201,7 +211,7 @@ TEST_P(RealRun, CompletesWithAScoreAndAClockText) {
     EXPECT_GT(worker.cpu_share, 0.0);
   }
   const std::string clock = ToUtf8(run.m_strClock);
-  EXPECT_TRUE(std::regex_match(clock, std::regex(R"(-?\d+\.\d{3}GHz)"))) << clock;
+  EXPECT_TRUE(IsClockText(clock)) << clock;
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, RealRun, testing::Values(1, 2, 3, 4));

@@ -244,19 +244,28 @@ void NarrowStage(float* re, float* im, int m, int h, const float* cos_table,
   }
 }
 
-void Butterflies(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
+// The stages of span n/2 down to 8 (n >= 16), two per pass where the span
+// allows. Returns the next span, 4.
+int WideStages(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
   const int n = 1 << m;
-  if (n < 16) {
-    for (int h = n / 2; h >= 1; h /= 2) ButterflyStage(re, im, n, h, cos_table, sin_table);
-    return;
-  }
   int h = n / 2;
   for (; h >= 16; h /= 4) WideStagePair(re, im, m, h, cos_table, sin_table);
   if (h == 8) {
     WideStage(re, im, n, h, cos_table, sin_table);
     h /= 2;
   }
-  for (; h >= 1; h /= 2) NarrowStage(re, im, m, h, cos_table, sin_table);
+  return h;
+}
+
+void Butterflies(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
+  const int n = 1 << m;
+  if (n < 16) {
+    for (int h = n / 2; h >= 1; h /= 2) ButterflyStage(re, im, n, h, cos_table, sin_table);
+    return;
+  }
+  for (int h = WideStages(re, im, m, cos_table, sin_table); h >= 1; h /= 2) {
+    NarrowStage(re, im, m, h, cos_table, sin_table);
+  }
 }
 
 // 8x8 transpose: rows[r][c] becomes rows[c][r].
@@ -416,9 +425,7 @@ void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
     ReorderPlain(re, im, m, inverse);
     return;
   }
-  int h = n / 2;
-  for (; h >= 16; h /= 4) WideStagePair(re, im, m, h, cos_table, sin_table);
-  if (h == 8) WideStage(re, im, n, h, cos_table, sin_table);
+  WideStages(re, im, m, cos_table, sin_table);
   LastThreeStagesAndReorder(re, im, m, inverse, cos_table, sin_table);
 }
 

@@ -406,7 +406,9 @@ void LastFourStagesAndReorder(float* re, float* im, int m, int inverse, const fl
   }
 }
 
-void Butterflies(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
+// The stages of span n/2 down to 16 (n >= 32), two per pass where the span
+// allows. Returns the next span, 8.
+int WideStages(float* re, float* im, int m, const float* cos_table, const float* sin_table) {
   const int n = 1 << m;
   int h = n / 2;
   for (; h >= 32; h /= 4) WideStagePair(re, im, m, h, cos_table, sin_table);
@@ -414,7 +416,7 @@ void Butterflies(float* re, float* im, int m, const float* cos_table, const floa
     WideStage(re, im, n, h, cos_table, sin_table);
     h /= 2;
   }
-  for (; h >= 1; h /= 2) NarrowStage(re, im, m, h, cos_table, sin_table);
+  return h;
 }
 
 void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
@@ -425,14 +427,12 @@ void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
     ReorderPlain(re, im, m, inverse);
     return;
   }
+  const int next_span = WideStages(re, im, m, cos_table, sin_table);
   if (n < 256) {
-    Butterflies(re, im, m, cos_table, sin_table);
+    for (int h = next_span; h >= 1; h /= 2) NarrowStage(re, im, m, h, cos_table, sin_table);
     ReorderPlain(re, im, m, inverse);
     return;
   }
-  int h = n / 2;
-  for (; h >= 32; h /= 4) WideStagePair(re, im, m, h, cos_table, sin_table);
-  if (h == 16) WideStage(re, im, n, h, cos_table, sin_table);
   LastFourStagesAndReorder(re, im, m, inverse, cos_table, sin_table);
 }
 

@@ -18,8 +18,6 @@
 namespace kelvrane {
 namespace {
 
-constexpr int kMaxHandleNameChars = 32;
-
 void OpenUrlText(const CString& url) { OpenUrl(WidenLatin1(EncodeUrlForHandOver(url))); }
 
 // Holds the window for the length of a long command: commands, the window

@@ -4,7 +4,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <system_error>
 
@@ -79,9 +78,7 @@ int32_t ScaleScore(int64_t total, int64_t elapsed_ms) {
 }
 
 CString FormatClockText(double megacycles, int64_t elapsed_ms) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3lfGHz", megacycles / static_cast<double>(elapsed_ms));
-  return WidenLatin1(text);
+  return GigahertzText(megacycles / static_cast<double>(elapsed_ms));
 }
 
 CBenchmarkRun::CBenchmarkRun(RunClock& clock, WorkerThreadLauncher& launcher)

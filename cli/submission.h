@@ -11,9 +11,6 @@
 
 namespace kelvrane {
 
-// The window's limit on the handle name, in UTF-16 code units.
-constexpr int kMaxHandleNameChars = 32;
-
 // The handle name given on the command line, else the one the desktop
 // program stored in the profile at `profile_path`, else "nameless".
 CString ChooseHandleName(const std::optional<CString>& given, const std::string& profile_path);

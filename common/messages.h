@@ -3,6 +3,7 @@
 #ifndef KELVRANE_COMMON_MESSAGES_H_
 #define KELVRANE_COMMON_MESSAGES_H_
 
+#include <cstdio>
 #include <string>
 
 #include "common/cstring.h"
@@ -40,6 +41,13 @@ inline CString FormatMessageText(const char16_t* pattern, std::initializer_list<
 inline CString DecimalText(long long value) {
   const std::string s = std::to_string(value);
   return CString(s.begin(), s.end());
+}
+
+// A clock rate as the window shows it: "%.3lfGHz".
+inline CString GigahertzText(double ghz) {
+  char text[512];  // room for any double with three decimals
+  std::snprintf(text, sizeof text, "%.3lfGHz", ghz);
+  return CString(text, text + std::char_traits<char>::length(text));
 }
 
 }  // namespace kelvrane

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/file_read.h"
 #include "common/utf.h"
 
 namespace kelvrane {
@@ -19,34 +20,6 @@ constexpr std::string_view kFileName = "kelvrane.INI";
 constexpr std::string_view kFolderName = "kelvrane";
 
 // ---- Reading and writing whole files ----------------------------------
-
-enum class FileState { kRead, kMissing, kFailed };
-
-// The whole file, up to kProfileMaxBytes; kFailed when it can't be read or
-// is larger.
-FileState ReadWholeFile(const std::string& path, std::string* text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? FileState::kMissing : FileState::kFailed;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return FileState::kFailed;
-  }
-  text->assign(kProfileMaxBytes + 1, '\0');
-  size_t length = 0;
-  bool failed = false;
-  while (length < text->size()) {
-    const ssize_t n = read(fd, text->data() + length, text->size() - length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    length += static_cast<size_t>(n);
-  }
-  close(fd);
-  if (failed || length > kProfileMaxBytes) return FileState::kFailed;
-  text->resize(length);
-  return FileState::kRead;
-}
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -292,7 +265,9 @@ std::string ProfileFilePath() {
 CString ReadProfileString(const std::string& path, std::u16string_view section, std::u16string_view key,
                           std::u16string_view default_value) {
   std::string text;
-  if (path.empty() || ReadWholeFile(path, &text) != FileState::kRead || HoldsZeroByte(text)) {
+  bool too_large = false;
+  if (path.empty() || ReadFileHead(path, kProfileMaxBytes, &text, &too_large) != FileReadStatus::kRead ||
+      too_large || HoldsZeroByte(text)) {
     return CString(default_value);
   }
   const std::vector<Line> lines = SplitLines(WithoutByteOrderMark(text));
@@ -319,18 +294,20 @@ bool WriteProfileString(const std::string& path, std::u16string_view section, st
   }
 
   std::string text;
+  bool too_large = false;
   mode_t mode = 0600;
-  switch (ReadWholeFile(target, &text)) {
-    case FileState::kRead: {
+  switch (ReadFileHead(target, kProfileMaxBytes, &text, &too_large)) {
+    case FileReadStatus::kRead: {
+      if (too_large) return false;  // not ours to cut short
       struct stat info {};
       if (stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
       break;
     }
-    case FileState::kMissing:
+    case FileReadStatus::kMissing:
       text.clear();
       if (!MakeFolders(FolderOf(target))) return false;
       break;
-    case FileState::kFailed:
+    case FileReadStatus::kFailed:
       return false;
   }
   if (HoldsZeroByte(text)) text.clear();  // not a profile: nothing to keep

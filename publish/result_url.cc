@@ -1,7 +1,6 @@
 #include "publish/result_url.h"
 
-#include <cstdio>
-
+#include "common/messages.h"
 #include "common/utf.h"
 
 #ifndef KELVRANE_RESULT_HOST
@@ -24,12 +23,6 @@ static_assert(kCheckMultiplier > 0 && kCheckMultiplier <= 0x7FFFFFFF, "the multi
 static_assert(kCheckAddend > 0 && kCheckAddend <= 0x7FFFFFFF, "the addend is a positive int32");
 
 bool BreaksQuery(char16_t c) { return c == u'&' || c == u'=' || c == u'!'; }
-
-CString Decimal(int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  return WidenLatin1(text);
-}
 
 bool IsUnreserved(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' ||
@@ -93,9 +86,9 @@ bool BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, con
   text += u"&CPU=" + ApplyNamePass(cpu_name);
   text += u"&OS=" + ApplyNamePass(os_name);
   text += u"&FREQ=" + clock_text;
-  text += u"&PROCESSER=" + Decimal(numbers.processors);
-  text += u"&THREAD=" + Decimal(numbers.threads);
-  text += u"&1354WC=" + Decimal(CheckValue(numbers.score));
+  text += u"&PROCESSER=" + DecimalText(numbers.processors);
+  text += u"&THREAD=" + DecimalText(numbers.threads);
+  text += u"&1354WC=" + DecimalText(CheckValue(numbers.score));
   *url = std::move(text);
   return true;
 }

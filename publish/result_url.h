@@ -22,6 +22,9 @@ namespace kelvrane {
 inline constexpr char16_t kMsgNotMeasured[] = u"まだ、計測されていません。";
 inline constexpr char16_t kMsgHandleNameChars[] = u"ﾊﾝﾄﾞﾙﾈｰﾑに & = ! の文字を入れないでください。";
 
+// The longest handle name the window accepts, in UTF-16 code units.
+inline constexpr int kMaxHandleNameChars = 32;
+
 // The score while nothing has been measured.
 inline constexpr int32_t kScoreNotMeasured = -1;
 

@@ -1,13 +1,13 @@
 #include "sysinfo/cpu_info.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
 
+#include "common/messages.h"
 #include "common/processors.h"
 #include "common/tsc.h"
 #include "common/utf.h"
@@ -181,10 +181,6 @@ double MeasureCpuClockMHz() { return MeasureCpuClockMHz(RealProcessor()); }
 
 CString GetCpuName() { return GetCpuName(RealProcessor()); }
 
-CString FormatClockEstimate(double mhz) {
-  char text[400];  // room for any double in "%.3lf"
-  std::snprintf(text, sizeof text, "%.3lfGHz", mhz / 1000.0);
-  return WidenLatin1(text);
-}
+CString FormatClockEstimate(double mhz) { return GigahertzText(mhz / 1000.0); }
 
 }  // namespace kelvrane

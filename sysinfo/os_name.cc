@@ -1,10 +1,9 @@
 #include "sysinfo/os_name.h"
 
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
-#include "common/utf.h"
+#include "common/messages.h"
 #include "sysinfo/os_release.h"
 
 namespace kelvrane {
@@ -13,9 +12,6 @@ namespace {
 constexpr uint32_t kPlatformNt = 2;
 constexpr uint32_t kPlatformWindows95 = 1;
 constexpr uint8_t kWorkstation = 1;
-constexpr uint16_t kArchX86 = 0;
-constexpr uint16_t kArchItanium = 6;
-constexpr uint16_t kArchX64 = 9;
 
 // The name under construction in the caller's buffer. A piece that does not
 // fit is cut at the capacity; the text is always zero-terminated.
@@ -41,12 +37,6 @@ class NameBuffer {
 };
 
 bool SuiteHas(const OsVersionFacts& facts, uint16_t mask) { return (facts.wSuiteMask & mask) != 0; }
-
-CString Decimal(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u", value);
-  return WidenLatin1(text);
-}
 
 // Case-insensitive comparison as the platform's own does it for these ASCII
 // product names.
@@ -143,9 +133,9 @@ void NameMajorAbove5(const OsVersionFacts& f, NameBuffer& name) {
         default: name.Set(u"unknown"); break;
       }
     } else if (f.dwMinorVersion == 0) {
-      name.Set(u"Windows " + Decimal(f.dwMajorVersion) + u" ");
+      name.Set(u"Windows " + DecimalText(f.dwMajorVersion) + u" ");
     } else {
-      name.Set(u"Windows " + Decimal(f.dwMajorVersion) + u"." + Decimal(f.dwMinorVersion) + u" ");
+      name.Set(u"Windows " + DecimalText(f.dwMajorVersion) + u"." + DecimalText(f.dwMinorVersion) + u" ");
     }
   } else {
     name.Set(u"Windows Server");
@@ -171,18 +161,14 @@ void NameMajorAbove5(const OsVersionFacts& f, NameBuffer& name) {
 
   if (f.dwProductInfoType >= 35 && f.dwProductInfoType <= 41) name.Append(u" without Hyper-V");
   if (IsCoreInstallation(f.dwProductInfoType)) name.Append(u" (core installation)");
-  if (f.wProcessorArchitecture == kArchX64) {
-    name.Append(u" 64-bit");
-  } else if (f.wProcessorArchitecture == kArchX86) {
-    name.Append(u" 32-bit");
-  }
+  name.Append(BitnessSuffix(f.wProcessorArchitecture));
 }
 
 // Major version 5.
 void NameMajor5(const OsVersionFacts& f, NameBuffer& name) {
   if (f.dwMinorVersion == 2 && f.wProductType == kWorkstation) {
     name.Set(u"Windows XP Professional");
-    if (f.wProcessorArchitecture == kArchX64) name.Append(u" x64 Edition");
+    if (f.wProcessorArchitecture == kProcessorArchitectureX64) name.Append(u" x64 Edition");
   } else if (f.dwMinorVersion == 2) {
     if (SuiteHas(f, 0x4000)) {
       name.Set(u"Windows Compute Cluster Server 2003");
@@ -207,9 +193,9 @@ void NameMajor5(const OsVersionFacts& f, NameBuffer& name) {
       } else {
         name.Append(u"Standard");
       }
-      if (f.wProcessorArchitecture == kArchX64) name.Append(u" x64");
+      if (f.wProcessorArchitecture == kProcessorArchitectureX64) name.Append(u" x64");
       name.Append(u" Edition");
-      if (f.wProcessorArchitecture == kArchItanium) name.Append(u" for Itanium-based Systems");
+      if (f.wProcessorArchitecture == kProcessorArchitectureItanium) name.Append(u" for Itanium-based Systems");
     }
   } else if (f.dwMinorVersion == 1) {
     name.Set(u"Windows XP ");

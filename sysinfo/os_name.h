@@ -17,6 +17,13 @@ namespace kelvrane {
 
 inline constexpr char16_t kUnknownOsName[] = u"Unknown OS";
 
+// Codes of OsVersionFacts::wProcessorArchitecture.
+inline constexpr uint16_t kProcessorArchitectureX86 = 0;
+inline constexpr uint16_t kProcessorArchitectureItanium = 6;
+inline constexpr uint16_t kProcessorArchitectureX64 = 9;
+inline constexpr uint16_t kProcessorArchitectureArm64 = 12;
+inline constexpr uint16_t kProcessorArchitectureUnknown = 0xFFFF;
+
 // Capacity (terminator included) of the buffer GetOsName gives the rules.
 inline constexpr int kOsNameBufferCapacity = 4096;
 

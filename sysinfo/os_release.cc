@@ -1,6 +1,7 @@
 #include "sysinfo/os_release.h"
 
 #include "common/utf.h"
+#include "sysinfo/os_name.h"
 
 namespace kelvrane {
 namespace {
@@ -94,18 +95,18 @@ std::string OsReleaseDistributionName(std::string_view text) {
 }
 
 uint16_t ArchitectureFromMachine(std::string_view machine) {
-  if (machine == "x86_64" || machine == "amd64") return 9;
+  if (machine == "x86_64" || machine == "amd64") return kProcessorArchitectureX64;
   if (machine.size() == 4 && machine[0] == 'i' && machine[1] >= '3' && machine[1] <= '6' && machine.substr(2) == "86") {
-    return 0;
+    return kProcessorArchitectureX86;
   }
-  if (machine == "ia64") return 6;
-  if (machine == "aarch64" || machine == "arm64") return 12;
-  return 0xFFFF;
+  if (machine == "ia64") return kProcessorArchitectureItanium;
+  if (machine == "aarch64" || machine == "arm64") return kProcessorArchitectureArm64;
+  return kProcessorArchitectureUnknown;
 }
 
 std::u16string_view BitnessSuffix(uint16_t architecture) {
-  if (architecture == 9) return u" 64-bit";
-  if (architecture == 0) return u" 32-bit";
+  if (architecture == kProcessorArchitectureX64) return u" 64-bit";
+  if (architecture == kProcessorArchitectureX86) return u" 32-bit";
   return u"";
 }
 

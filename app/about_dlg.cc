@@ -7,6 +7,7 @@
 #include "common/utf.h"
 #include "platform/dialog_units.h"
 #include "platform/fonts.h"
+#include "platform/qt_text.h"
 #include "platform/text_draw.h"
 #include "platform/url_opener.h"
 #include "publish/result_url.h"
@@ -15,8 +16,6 @@ namespace kelvrane {
 namespace {
 
 constexpr char kMailtoPrefix[] = "mailto:";
-
-QString ToQString(const CString& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A caption is opened as the URL text it is: encoded for the hand-over like
 // every other URL the program opens, never interpreted further.

@@ -40,15 +40,13 @@ CKelvraneDlg::CKelvraneDlg(QWidget* parent, const DialogServices& services)
       m_run(*services.clock, *services.launcher),
       m_machine(*services.machine) {
   m_hIcon = LoadIconResource(IDR_MAINFRAME);
-  const std::string profile = ProfileFilePath();
-  m_strHandleName = profile.empty() ? CString(kDefaultHandleName)
-                                    : ReadProfileString(profile, kProfileSection, kProfileHandleNameKey, kDefaultHandleName);
+  // Without a known profile path the default comes back and a write fails.
+  m_strHandleName = ReadProfileString(ProfileFilePath(), kProfileSection, kProfileHandleNameKey, kDefaultHandleName);
 }
 
 CKelvraneDlg::~CKelvraneDlg() {
   // A failed write is not reported and leaves the old file whole.
-  const std::string profile = ProfileFilePath();
-  if (!profile.empty()) WriteProfileString(profile, kProfileSection, kProfileHandleNameKey, m_strHandleName);
+  WriteProfileString(ProfileFilePath(), kProfileSection, kProfileHandleNameKey, m_strHandleName);
 }
 
 void CKelvraneDlg::DoDataExchange(CDataExchange* pDX) {

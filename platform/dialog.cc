@@ -16,16 +16,11 @@
 #include "platform/data_exchange.h"
 #include "platform/fonts.h"
 #include "platform/owner_draw_button.h"
+#include "platform/qt_text.h"
 #include "platform/resources.h"
 
 namespace kelvrane {
 namespace {
-
-QString ToQString(const char16_t* text) { return text ? QString::fromUtf16(text) : QString(); }
-
-QString ToQString(const CString& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-
-CString ToCString(const QString& text) { return CString(reinterpret_cast<const char16_t*>(text.utf16()), text.size()); }
 
 int ScreenDpiY() {
   const QScreen* screen = QGuiApplication::primaryScreen();

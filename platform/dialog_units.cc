@@ -7,10 +7,6 @@
 namespace kelvrane {
 namespace {
 
-int RoundedFontUnits(int units, int pixel_size, int units_per_em) {
-  return MulDiv(units, pixel_size, units_per_em);
-}
-
 // The line height as the dialog manager takes it (tmHeight): the OS/2
 // table's usWinAscent and usWinDescent, each scaled to the pixel size and
 // rounded. 0 when the font has no usable tables.
@@ -28,8 +24,7 @@ int WindowsLineHeight(const QFont& font) {
   const int win_descent = u16(os2, 76);
   const int pixel_size = qRound(raw.pixelSize());
   if (units_per_em == 0 || pixel_size == 0) return 0;
-  return RoundedFontUnits(win_ascent, pixel_size, units_per_em) +
-         RoundedFontUnits(win_descent, pixel_size, units_per_em);
+  return MulDiv(win_ascent, pixel_size, units_per_em) + MulDiv(win_descent, pixel_size, units_per_em);
 }
 
 }  // namespace

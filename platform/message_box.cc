@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "platform/app_object.h"
+#include "platform/qt_text.h"
 
 namespace kelvrane {
 namespace {
@@ -15,7 +16,7 @@ MessageBoxHandler& Handler() {
 
 int ShowRealMessageBox(const CString& text, unsigned /*type*/) {
   QMessageBox box(QMessageBox::Warning, AfxGetAppTitle(),
-                  QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,
+                  ToQString(text), QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   box.exec();

@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "platform/qt_text.h"
+
 namespace kelvrane {
 namespace {
 
@@ -12,7 +14,7 @@ UrlOpener& Opener() {
 }
 
 bool OpenWithDesktop(const CString& text) {
-  const QUrl url(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), QUrl::TolerantMode);
+  const QUrl url(ToQString(text), QUrl::TolerantMode);
   if (!url.isValid() || url.scheme().isEmpty()) return false;
   return QDesktopServices::openUrl(url);
 }

@@ -169,13 +169,9 @@ int Main(int argc, char** argv) {
   const int processors = LogicalProcessorCount();
   int32_t threads = processors;
   if (options.threads_text && !ParseDecimalInt32(*options.threads_text, &threads)) {
-    std::fprintf(stderr, "%s\n", ToUtf8(kMsgEnterInteger).c_str());
-    return kExitRefused;
+    return Refuse(kMsgEnterInteger);
   }
-  if (const CString refusal = CheckThreadCount(threads, processors); !refusal.empty()) {
-    std::fprintf(stderr, "%s\n", ToUtf8(refusal).c_str());
-    return kExitRefused;
-  }
+  if (const CString refusal = CheckThreadCount(threads, processors); !refusal.empty()) return Refuse(refusal);
 
   const CString handle = ChooseHandleName(options.handle, ProfileFilePath());
   const bool submitting = options.send || options.print_url;
@@ -216,12 +212,11 @@ int Main(int argc, char** argv) {
     }
     encoded_url = EncodeUrlForHandOver(url);
   }
-  const bool print_url = submitting && options.print_url;
   if (options.json) {
-    PrintJson(completed, summary, processors, system, handle, print_url ? &encoded_url : nullptr);
+    PrintJson(completed, summary, processors, system, handle, options.print_url ? &encoded_url : nullptr);
   } else {
     PrintText(completed, summary, processors);
-    if (print_url) std::printf("%s\n", encoded_url.c_str());
+    if (options.print_url) std::printf("%s\n", encoded_url.c_str());
   }
   if (submitting && !options.print_url) OpenOrShow(encoded_url);
   return 0;

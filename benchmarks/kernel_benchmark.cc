@@ -79,31 +79,35 @@ void TimeEach(benchmark::State& state, Prepare prepare, Body body) {
   }
 }
 
-// --- The plain engine ---
+// The steps of one worker iteration, for either engine. Engine is
+// CFftAnalyzer or ReferenceFftAnalyzer, Synthesize the matching signal.
 
-void PlainIteration(benchmark::State& state) {
+template <typename Engine, void (*Synthesize)(int, float*)>
+void IterationOf(benchmark::State& state) {
   AlignedFloats signal(kPoints);
-  ReferenceFftAnalyzer engine;
+  Engine engine;
   int k = 0;
   TimeEach(state, [] {}, [&] {
-    ReferenceSynthesizeSignal(k++, signal.data);
+    Synthesize(k++, signal.data);
     benchmark::DoNotOptimize(engine.Analyze(signal.data, kPoints, 0, 0, 1));
   });
 }
 
-void PlainSignal(benchmark::State& state) {
+template <void (*Synthesize)(int, float*)>
+void SignalOf(benchmark::State& state) {
   AlignedFloats signal(kPoints);
   int k = 0;
   TimeEach(state, [] {}, [&] {
-    ReferenceSynthesizeSignal(k++, signal.data);
+    Synthesize(k++, signal.data);
     benchmark::ClobberMemory();
   });
 }
 
-void PlainWindow(benchmark::State& state) {
+template <typename Engine>
+void WindowOf(benchmark::State& state) {
   AlignedFloats fresh(kPoints), signal(kPoints);
   ReferenceSynthesizeSignal(0, fresh.data);
-  ReferenceFftAnalyzer engine;
+  Engine engine;
   TimeEach(state, [&] { std::memcpy(signal.data, fresh.data, sizeof(float) * kPoints); },
            [&] {
              engine.ApplyWindow(signal.data, kPoints, 0);
@@ -111,24 +115,37 @@ void PlainWindow(benchmark::State& state) {
            });
 }
 
-void PlainTransform(benchmark::State& state) {
+// Times transform(re, im) on a worker's first windowed signal, restoring the
+// input before every call.
+template <typename TransformFn>
+void TimeTransform(benchmark::State& state, SplitArrays& work, TransformFn transform) {
   AlignedFloats fresh(kPoints);
-  SplitArrays work;
-  float* const re = work.re;
-  float* const im = work.im;
   WindowedSignal(fresh.data);
-  ReferenceFftAnalyzer engine;
-  engine.PrepareTwiddles(kPoints, -1.0);
   TimeEach(state,
            [&] {
-             std::memcpy(re, fresh.data, sizeof(float) * kPoints);
-             std::memset(im, 0, sizeof(float) * kPoints);
+             std::memcpy(work.re, fresh.data, sizeof(float) * kPoints);
+             std::memset(work.im, 0, sizeof(float) * kPoints);
            },
            [&] {
-             engine.Transform(re, im, kLog2Points, 1);
+             transform(work.re, work.im);
              benchmark::ClobberMemory();
            });
 }
+
+template <typename Engine>
+void TransformOf(benchmark::State& state) {
+  SplitArrays work;
+  Engine engine;
+  engine.PrepareTwiddles(kPoints, -1.0);
+  TimeTransform(state, work, [&](float* re, float* im) { engine.Transform(re, im, kLog2Points, 1); });
+}
+
+// --- The plain engine ---
+
+void PlainIteration(benchmark::State& state) { IterationOf<ReferenceFftAnalyzer, ReferenceSynthesizeSignal>(state); }
+void PlainSignal(benchmark::State& state) { SignalOf<ReferenceSynthesizeSignal>(state); }
+void PlainWindow(benchmark::State& state) { WindowOf<ReferenceFftAnalyzer>(state); }
+void PlainTransform(benchmark::State& state) { TransformOf<ReferenceFftAnalyzer>(state); }
 
 // --- The optimised engine, on the path given as the benchmark's argument ---
 
@@ -139,56 +156,16 @@ bool UsePath(benchmark::State& state) {
 }
 
 void Iteration(benchmark::State& state) {
-  if (!UsePath(state)) return;
-  AlignedFloats signal(kPoints);
-  CFftAnalyzer engine;
-  int k = 0;
-  TimeEach(state, [] {}, [&] {
-    SynthesizeSignal(k++, signal.data);
-    benchmark::DoNotOptimize(engine.Analyze(signal.data, kPoints, 0, 0, 1));
-  });
+  if (UsePath(state)) IterationOf<CFftAnalyzer, SynthesizeSignal>(state);
 }
-
 void Signal(benchmark::State& state) {
-  if (!UsePath(state)) return;
-  AlignedFloats signal(kPoints);
-  int k = 0;
-  TimeEach(state, [] {}, [&] {
-    SynthesizeSignal(k++, signal.data);
-    benchmark::ClobberMemory();
-  });
+  if (UsePath(state)) SignalOf<SynthesizeSignal>(state);
 }
-
 void Window(benchmark::State& state) {
-  if (!UsePath(state)) return;
-  AlignedFloats fresh(kPoints), signal(kPoints);
-  ReferenceSynthesizeSignal(0, fresh.data);
-  CFftAnalyzer engine;
-  TimeEach(state, [&] { std::memcpy(signal.data, fresh.data, sizeof(float) * kPoints); },
-           [&] {
-             engine.ApplyWindow(signal.data, kPoints, 0);
-             benchmark::ClobberMemory();
-           });
+  if (UsePath(state)) WindowOf<CFftAnalyzer>(state);
 }
-
 void Transform(benchmark::State& state) {
-  if (!UsePath(state)) return;
-  AlignedFloats fresh(kPoints);
-  SplitArrays work;
-  float* const re = work.re;
-  float* const im = work.im;
-  WindowedSignal(fresh.data);
-  CFftAnalyzer engine;
-  engine.PrepareTwiddles(kPoints, -1.0);
-  TimeEach(state,
-           [&] {
-             std::memcpy(re, fresh.data, sizeof(float) * kPoints);
-             std::memset(im, 0, sizeof(float) * kPoints);
-           },
-           [&] {
-             engine.Transform(re, im, kLog2Points, 1);
-             benchmark::ClobberMemory();
-           });
+  if (UsePath(state)) TransformOf<CFftAnalyzer>(state);
 }
 
 void Magnitudes(benchmark::State& state) {
@@ -207,27 +184,15 @@ void Magnitudes(benchmark::State& state) {
 // arrays, in place ---
 
 void FftwTransform(benchmark::State& state) {
-  AlignedFloats fresh(kPoints);
   SplitArrays work;
-  float* const re = work.re;
-  float* const im = work.im;
   fftwf_iodim dim{kPoints, 1, 1};
   fftwf_plan plan =
-      fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, re, im, re, im, FFTW_MEASURE);
+      fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, work.re, work.im, work.re, work.im, FFTW_MEASURE);
   if (plan == nullptr) {
     state.SkipWithError("FFTW made no plan");
     return;
   }
-  WindowedSignal(fresh.data);
-  TimeEach(state,
-           [&] {
-             std::memcpy(re, fresh.data, sizeof(float) * kPoints);
-             std::memset(im, 0, sizeof(float) * kPoints);
-           },
-           [&] {
-             fftwf_execute_split_dft(plan, re, im, re, im);
-             benchmark::ClobberMemory();
-           });
+  TimeTransform(state, work, [&](float* re, float* im) { fftwf_execute_split_dft(plan, re, im, re, im); });
   fftwf_destroy_plan(plan);
 }
 

@@ -10,7 +10,7 @@
 #include "app/resource.h"
 #include "app/templates.h"
 #include "publish/result_url.h"
-#include "tests/app/window_test_support.h"
+#include "tests/platform/window_test.h"
 
 namespace kelvrane {
 namespace {

@@ -17,8 +17,9 @@
 #include "common/messages.h"
 #include "common/profile.h"
 #include "common/utf.h"
+#include "platform/qt_text.h"
 #include "publish/result_url.h"
-#include "tests/app/window_test_support.h"
+#include "tests/platform/window_test.h"
 #include "tests/platform/test_dialog.h"
 
 namespace kelvrane {
@@ -43,8 +44,6 @@ class NoThreads final : public WorkerThreadLauncher {
   int Start(unsigned int (*)(void*), void*, Handle*) override { return 11; /* EAGAIN */ }
   void Join(Handle) override {}
 };
-
-QString Q(const CString& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 class MainDialogTest : public WindowTest {
  protected:
@@ -175,7 +174,7 @@ TEST_F(MainDialogTest, LongStoredHandleNameIsShownWholeAndRefusedUntilShortened)
   auto dialog = MakeDialog();
   const int result = RunModal(*dialog, [&] {
     QLineEdit* edit = Edit(*dialog, IDC_HANDLE_NAME);
-    EXPECT_EQ(edit->text(), Q(long_name));
+    EXPECT_EQ(edit->text(), ToQString(long_name));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(messages_, std::vector<CString>{u"32 文字以内で入力してください。"});
     EXPECT_EQ(dialog->m_strHandleName, long_name);  // the refused value stays in its field
@@ -183,7 +182,7 @@ TEST_F(MainDialogTest, LongStoredHandleNameIsShownWholeAndRefusedUntilShortened)
     // Typing can't make it longer; deleting shortens it.
     edit->end(false);
     TypeText(edit, "x");
-    EXPECT_EQ(edit->text(), Q(long_name));
+    EXPECT_EQ(edit->text(), ToQString(long_name));
     for (int i = 0; i < 4; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
     TypeText(edit, "xy");
     EXPECT_EQ(edit->text().size(), 32);
@@ -213,7 +212,7 @@ TEST_F(MainDialogTest, EnterSavesTheHandleNameEscDoesNotSaveTypedText) {
     StoreHandleName(u"before");
     auto dialog = MakeDialog();
     const int result = RunModal(*dialog, [&] {
-      Retype(*dialog, IDC_HANDLE_NAME, Q(c.typed));
+      Retype(*dialog, IDC_HANDLE_NAME, ToQString(c.typed));
       const std::string how = c.how;
       if (how == "Enter") QTest::keyClick(Edit(*dialog, IDC_HANDLE_NAME), Qt::Key_Return);
       if (how == "Esc") QTest::keyClick(Edit(*dialog, IDC_HANDLE_NAME), Qt::Key_Escape);
@@ -294,11 +293,11 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(about_opened);
 
-    const QString score = Q(dialog->GetDlgItemText(IDC_SCORE));
+    const QString score = ToQString(dialog->GetDlgItemText(IDC_SCORE));
     EXPECT_TRUE(QRegularExpression("^[0-9]+$").match(score).hasMatch()) << score.toStdString();
     EXPECT_EQ(score.toInt(), dialog->m_nScore);
     EXPECT_GT(dialog->m_nScore, 0);
-    const QString clock = Q(dialog->GetDlgItemText(IDC_CLOCK));
+    const QString clock = ToQString(dialog->GetDlgItemText(IDC_CLOCK));
     EXPECT_TRUE(QRegularExpression("^-?[0-9]+\\.[0-9]{3}GHz$").match(clock).hasMatch()) << clock.toStdString();
     EXPECT_EQ(Edit(*dialog, IDC_THREADS)->text(), "1");
 
@@ -315,7 +314,7 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
                                    &expected, &refusal));
     ASSERT_EQ(urls_.size(), 1u);
     EXPECT_EQ(urls_[0], WidenLatin1(EncodeUrlForHandOver(expected)));
-    EXPECT_NE(urls_[0].find(u"HANDLE=Taro!Hanako&CPU=Quad!%20CPU%20&"), CString::npos) << Q(urls_[0]).toStdString();
+    EXPECT_NE(urls_[0].find(u"HANDLE=Taro!Hanako&CPU=Quad!%20CPU%20&"), CString::npos) << ToQString(urls_[0]).toStdString();
     EXPECT_EQ(dialog->m_strHandleName, u"Taro+Hanako");
     EXPECT_EQ(dialog->m_strCpuName, u"Quad+ CPU!");
     Click(*dialog, IDC_SEND_RESULT);

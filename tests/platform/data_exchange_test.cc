@@ -8,25 +8,16 @@
 #include "common/messages.h"
 #include "platform/message_box.h"
 #include "tests/platform/test_dialog.h"
+#include "tests/platform/window_test.h"
 
 namespace kelvrane {
 namespace {
 
-class DataExchangeTest : public ::testing::Test {
+class DataExchangeTest : public WindowTest {
  protected:
-  void SetUp() override {
-    previous_ = SetMessageBoxHandler([this](const CString& text, unsigned) {
-      messages_.push_back(text);
-      return IDOK;
-    });
-  }
-  void TearDown() override { SetMessageBoxHandler(previous_); }
-
   QLineEdit* Edit(int id) { return static_cast<QLineEdit*>(dialog_.GetDlgItem(id)); }
 
   TestDialog dialog_;
-  std::vector<CString> messages_;
-  MessageBoxHandler previous_;
 };
 
 TEST_F(DataExchangeTest, FirstRefusalEndsTheExchange) {

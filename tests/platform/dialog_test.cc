@@ -13,33 +13,12 @@
 #include "platform/url_opener.h"
 #include "platform/wait_cursor.h"
 #include "tests/platform/test_dialog.h"
+#include "tests/platform/window_test.h"
 
 namespace kelvrane {
 namespace {
 
-class DialogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = SetMessageBoxHandler([this](const CString& text, unsigned) {
-      messages_.push_back(text);
-      return IDOK;
-    });
-  }
-  void TearDown() override { SetMessageBoxHandler(previous_); }
-
-  // Runs the dialog modally; `script` runs once it shows.
-  int RunModal(TestDialog& dialog, std::function<void()> script) {
-    QTimer::singleShot(0, &dialog, [&dialog, script] {
-      EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-      script();
-      if (dialog.isVisible()) dialog.EndDialog(-1);
-    });
-    return dialog.DoModal();
-  }
-
-  std::vector<CString> messages_;
-  MessageBoxHandler previous_;
-};
+using DialogTest = WindowTest;
 
 TEST_F(DialogTest, EnterIsTheOkCommandAndValidatesFirst) {
   TestDialog dialog;

@@ -1,7 +1,7 @@
 // What the window tests share: captured message boxes and opened URLs, and
 // running a modal window with a script.
-#ifndef KELVRANE_TESTS_APP_WINDOW_TEST_SUPPORT_H_
-#define KELVRANE_TESTS_APP_WINDOW_TEST_SUPPORT_H_
+#ifndef KELVRANE_TESTS_PLATFORM_WINDOW_TEST_H_
+#define KELVRANE_TESTS_PLATFORM_WINDOW_TEST_H_
 
 #include <gtest/gtest.h>
 
@@ -78,4 +78,4 @@ class WindowTest : public ::testing::Test {
 
 }  // namespace kelvrane
 
-#endif  // KELVRANE_TESTS_APP_WINDOW_TEST_SUPPORT_H_
+#endif  // KELVRANE_TESTS_PLATFORM_WINDOW_TEST_H_

@@ -133,8 +133,7 @@ void CKelvraneDlg::OnBenchmarkStart() {
 
   // The old score must not pass for this run's, and the field tells a user
   // whose pointer (and wait cursor) is elsewhere that a run is on.
-  SetDlgItemText(IDC_SCORE, kTextMeasuring);
-  GetDlgItem(IDC_SCORE)->setToolTip(QString());
+  ShowScore(ScoreDisplay{kTextMeasuring, CString(), false});
   bool completed = false;
   {
     CWaitCursor wait;
@@ -142,7 +141,7 @@ void CKelvraneDlg::OnBenchmarkStart() {
     completed = m_run.Run(m_nThreads, [](int64_t) { CInputBlock::KeepPainting(); });
   }
   if (!completed) {
-    ShowScore();
+    ShowScore(LastScoreDisplay());
     AfxMessageBox(m_run.LastError());
     return;
   }
@@ -150,19 +149,18 @@ void CKelvraneDlg::OnBenchmarkStart() {
   m_nScore = m_run.m_nScore;
   m_nScoreThreads = m_run.LastReport().threads;
   m_strClock = m_run.m_strClock;
-  ShowScore();
+  ShowScore(LastScoreDisplay());
   SetDlgItemText(IDC_CLOCK, m_strClock);
   UpdateData(false);
 }
 
-void CKelvraneDlg::ShowScore() {
+ScoreDisplay CKelvraneDlg::LastScoreDisplay() const {
+  if (m_nScore == -1) return ScoreDisplay{u"?", CString(), false};
+  return DescribeScore(m_nScore, m_run.LastReport());
+}
+
+void CKelvraneDlg::ShowScore(const ScoreDisplay& display) {
   QWidget* field = GetDlgItem(IDC_SCORE);
-  ScoreDisplay display;
-  if (m_nScore == -1) {
-    display.text = u"?";
-  } else {
-    display = DescribeScore(m_nScore, m_run.LastReport());
-  }
   SetDlgItemText(IDC_SCORE, display.text);
   field->setToolTip(ToQString(display.tooltip));
   field->setAccessibleDescription(ToQString(display.tooltip));

@@ -79,8 +79,9 @@ class CKelvraneDlg : public CDialog {
   void OnSysCommand(unsigned id, long param) override;
 
  private:
-  // Shows m_nScore with the verdict of the run that produced it, or "?".
-  void ShowScore();
+  // m_nScore with the verdict of the run that produced it, or "?".
+  ScoreDisplay LastScoreDisplay() const;
+  void ShowScore(const ScoreDisplay& display);
 
   MachineProbe& m_machine;
 };

@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 
+#include "app/link_opener.h"
 #include "app/resource.h"
 #include "app/templates.h"
 #include "common/utf.h"
@@ -9,17 +10,11 @@
 #include "platform/fonts.h"
 #include "platform/qt_text.h"
 #include "platform/text_draw.h"
-#include "platform/url_opener.h"
-#include "publish/result_url.h"
 
 namespace kelvrane {
 namespace {
 
 constexpr char kMailtoPrefix[] = "mailto:";
-
-// A caption is opened as the URL text it is: encoded for the hand-over like
-// every other URL the program opens, never interpreted further.
-void OpenLink(const CString& link) { OpenUrl(WidenLatin1(EncodeUrlForHandOver(link))); }
 
 }  // namespace
 
@@ -35,9 +30,9 @@ void CAboutDlg::OnCommand(int id) {
   }
 }
 
-void CAboutDlg::OnOpenWebLink() { OpenLink(GetDlgItemText(IDC_WEB_LINK)); }
+void CAboutDlg::OnOpenWebLink() { OpenLinkOrShowIt(GetDlgItemText(IDC_WEB_LINK)); }
 
-void CAboutDlg::OnOpenMailLink() { OpenLink(WidenLatin1(kMailtoPrefix) + GetDlgItemText(IDC_MAIL_LINK)); }
+void CAboutDlg::OnOpenMailLink() { OpenLinkOrShowIt(WidenLatin1(kMailtoPrefix) + GetDlgItemText(IDC_MAIL_LINK)); }
 
 void CAboutDlg::OnDrawItem(int id, const DRAWITEMSTRUCT& item) {
   const CString caption = GetDlgItemText(id);

@@ -1,16 +1,20 @@
 #include "app/kelvrane_dlg.h"
 
+#include <QPalette>
+#include <algorithm>
+#include <cmath>
+
 #include "app/about_dlg.h"
+#include "app/link_opener.h"
 #include "app/resource.h"
 #include "app/templates.h"
 #include "bench/thread_count.h"
 #include "common/messages.h"
 #include "common/profile.h"
-#include "common/utf.h"
 #include "platform/data_exchange.h"
 #include "platform/message_box.h"
+#include "platform/qt_text.h"
 #include "platform/resources.h"
-#include "platform/url_opener.h"
 #include "platform/wait_cursor.h"
 #include "publish/result_url.h"
 #include "sysinfo/cpu_info.h"
@@ -18,22 +22,36 @@
 namespace kelvrane {
 namespace {
 
-void OpenUrlText(const CString& url) { OpenUrl(WidenLatin1(EncodeUrlForHandOver(url))); }
+// A tooltip of a run on all of a big machine's processors stays readable.
+constexpr size_t kMaxWorkersListed = 16;
 
-// Holds the window for the length of a long command: commands, the window
-// menu and closing are refused while it lives.
-class InputBlock {
- public:
-  explicit InputBlock(CDialog* dialog) : m_pDialog(dialog) { m_pDialog->SetInputBlocked(true); }
-  ~InputBlock() { m_pDialog->SetInputBlocked(false); }
-  InputBlock(const InputBlock&) = delete;
-  InputBlock& operator=(const InputBlock&) = delete;
-
- private:
-  CDialog* m_pDialog;
-};
+CString PercentText(double share) { return DecimalText(std::llround(share * 100.0)) + u"%"; }
 
 }  // namespace
+
+ScoreDisplay DescribeScore(int32_t score, const RunReport& report) {
+  ScoreDisplay display;
+  display.disturbed = report.disturbed;
+  display.text = DecimalText(score);
+  CString& tip = display.tooltip;
+  if (report.disturbed) {
+    // A mark that fits beside the score in its field; the tooltip says why.
+    display.text += u" ※";
+    tip = u"※ 計測中にほかのプログラムが動いていました。このスコアは信用できません。\n";
+  }
+  tip += u"各ｽﾚｯﾄﾞが得たﾌﾟﾛｾｯｻ時間:";
+  const size_t listed = std::min(report.workers.size(), kMaxWorkersListed);
+  for (size_t i = 0; i < listed; ++i) {
+    tip += u"\nｽﾚｯﾄﾞ " + DecimalText(static_cast<long long>(i)) + u": " + PercentText(report.workers[i].cpu_share);
+  }
+  if (listed < report.workers.size()) {
+    double lowest = 1.0;
+    for (const WorkerReport& worker : report.workers) lowest = std::min(lowest, worker.cpu_share);
+    tip += u"\nほか " + DecimalText(static_cast<long long>(report.workers.size() - listed)) + u" ｽﾚｯﾄﾞ (全体の最低 " +
+           PercentText(lowest) + u")";
+  }
+  return display;
+}
 
 CKelvraneDlg::CKelvraneDlg(QWidget* parent, const DialogServices& services)
     : CDialog(MainDialogTemplate(), parent),
@@ -113,24 +131,42 @@ void CKelvraneDlg::OnBenchmarkStart() {
     return;
   }
 
+  // The old score must not pass for this run's, and the field tells a user
+  // whose pointer (and wait cursor) is elsewhere that a run is on.
+  ShowScore(ScoreDisplay{kTextMeasuring, CString(), false});
   bool completed = false;
   {
     CWaitCursor wait;
-    InputBlock block(this);
-    // The window keeps painting while the run holds the UI thread; input
-    // waits in the queue until the run is over.
-    completed = m_run.Run(m_nThreads, [](int64_t) { ProcessEventsExceptInput(); });
+    CInputBlock block(this);
+    completed = m_run.Run(m_nThreads, [](int64_t) { CInputBlock::KeepPainting(); });
   }
   if (!completed) {
+    ShowScore(LastScoreDisplay());
     AfxMessageBox(m_run.LastError());
     return;
   }
 
   m_nScore = m_run.m_nScore;
+  m_nScoreThreads = m_run.LastReport().threads;
   m_strClock = m_run.m_strClock;
-  SetDlgItemText(IDC_SCORE, DecimalText(m_nScore));
+  ShowScore(LastScoreDisplay());
   SetDlgItemText(IDC_CLOCK, m_strClock);
   UpdateData(false);
+}
+
+ScoreDisplay CKelvraneDlg::LastScoreDisplay() const {
+  if (m_nScore == -1) return ScoreDisplay{u"?", CString(), false};
+  return DescribeScore(m_nScore, m_run.LastReport());
+}
+
+void CKelvraneDlg::ShowScore(const ScoreDisplay& display) {
+  QWidget* field = GetDlgItem(IDC_SCORE);
+  SetDlgItemText(IDC_SCORE, display.text);
+  field->setToolTip(ToQString(display.tooltip));
+  field->setAccessibleDescription(ToQString(display.tooltip));
+  QPalette palette = field->parentWidget()->palette();
+  if (display.disturbed) palette.setColor(QPalette::WindowText, QColor(192, 0, 0));
+  field->setPalette(palette);
 }
 
 void CKelvraneDlg::OnSendResult() {
@@ -138,16 +174,18 @@ void CKelvraneDlg::OnSendResult() {
   ResultNumbers numbers;
   numbers.score = m_nScore;
   numbers.processors = m_nProcessors;
-  numbers.threads = m_nThreads;
+  // The count of the run that made the score; the box's value was only
+  // validated above.
+  numbers.threads = m_nScoreThreads;
   CString url;
   CString refusal;
   if (!BuildSubmissionUrl(m_strHandleName, m_strCpuName, m_strOsName, m_strClock, numbers, &url, &refusal)) {
     AfxMessageBox(refusal);
     return;
   }
-  OpenUrlText(url);
+  OpenLinkOrShowIt(url);
 }
 
-void CKelvraneDlg::OnViewResults() { OpenUrlText(BuildViewingUrl()); }
+void CKelvraneDlg::OnViewResults() { OpenLinkOrShowIt(BuildViewingUrl()); }
 
 }  // namespace kelvrane

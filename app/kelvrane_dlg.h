@@ -7,9 +7,11 @@
 // destroyed: the value that the last exchange from the controls took (a run,
 // a submission, Enter), never text that was only typed before closing.
 //
-// A run holds the window for about three seconds: the window keeps painting,
-// but takes no input (no second run, submission, About window or close can
-// overlap it). Everything runs on the UI thread except the run's workers.
+// A run holds the window for about three seconds: the window keeps painting
+// and its score field says that a run is on, but input is discarded (no
+// second run, submission, About window or close can overlap it or follow it
+// from a click made during it). Everything runs on the UI thread except the
+// run's workers.
 #ifndef KELVRANE_APP_KELVRANE_DLG_H_
 #define KELVRANE_APP_KELVRANE_DLG_H_
 
@@ -31,6 +33,18 @@ struct DialogServices {
   WorkerThreadLauncher* launcher = &PosixWorkerThreadLauncher();
 };
 
+// What the score field shows for a completed run: the score, marked when
+// another program took processor time from the workers, and a tooltip with
+// each worker's share of a processor.
+struct ScoreDisplay {
+  CString text;
+  CString tooltip;
+  bool disturbed = false;
+};
+ScoreDisplay DescribeScore(int32_t score, const RunReport& report);
+
+inline constexpr char16_t kTextMeasuring[] = u"計測中…";
+
 class CKelvraneDlg : public CDialog {
  public:
   explicit CKelvraneDlg(QWidget* parent = nullptr, const DialogServices& services = DialogServices());
@@ -47,6 +61,9 @@ class CKelvraneDlg : public CDialog {
   // run.
   CBenchmarkRun m_run;
   int32_t m_nScore = -1;  // -1: nothing measured yet
+  // The thread count of the run that produced m_nScore: what a submission
+  // sends, whatever the thread-count box says by then.
+  int32_t m_nScoreThreads = 0;
   QIcon m_hIcon;
   int32_t m_nProcessors = 0;
   CString m_strCpuName;
@@ -62,6 +79,10 @@ class CKelvraneDlg : public CDialog {
   void OnSysCommand(unsigned id, long param) override;
 
  private:
+  // m_nScore with the verdict of the run that produced it, or "?".
+  ScoreDisplay LastScoreDisplay() const;
+  void ShowScore(const ScoreDisplay& display);
+
   MachineProbe& m_machine;
 };
 

@@ -1,6 +1,10 @@
 #include "platform/app_object.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/fonts.h"
 
@@ -9,7 +13,36 @@ namespace {
 
 CWinApp* g_app = nullptr;
 
+// While the QApplication is being made: Qt's own messages are held back, and
+// its fatal one (no platform could be started: no display) becomes our line.
+QString g_program;
+QStringList g_heldMessages;
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", qPrintable(NoDisplayMessage(g_program)));
+    std::fflush(stderr);
+    std::_Exit(1);  // the half-made QApplication must not be torn down
+  }
+  g_heldMessages << qFormatLogMessage(type, context, message);
+}
+
 }  // namespace
+
+QString NoDisplayMessage(const QString& program) {
+  const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+  const QString display = qEnvironmentVariable("DISPLAY");
+  QString missing;
+  if (!platform.isEmpty() && !platform.startsWith(QStringLiteral("xcb"))) {
+    missing = QStringLiteral("the window system QT_QPA_PLATFORM=%1 could not be started").arg(platform);
+  } else if (display.isEmpty()) {
+    missing = QStringLiteral("no display to show the window on (DISPLAY is not set)");
+  } else {
+    missing = QStringLiteral("cannot connect to the display %1").arg(display);
+  }
+  return QStringLiteral("%1: %2; run kelvrane-cli for the benchmark without a window, or start it as xvfb-run %1")
+      .arg(program, missing);
+}
 
 CWinApp::CWinApp() { g_app = this; }
 
@@ -27,7 +60,12 @@ void InitPlatform() {
 }
 
 int AfxWinMain(int argc, char** argv) {
+  g_program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("kelvrane");
+  const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   QApplication application(argc, argv);
+  qInstallMessageHandler(previous);
+  for (const QString& message : g_heldMessages) std::fprintf(stderr, "%s\n", qPrintable(message));
+  g_heldMessages.clear();
   InitPlatform();
   if (g_app != nullptr && g_app->InitInstance()) return QApplication::exec();
   return 0;

@@ -37,7 +37,13 @@ QString AfxGetAppTitle();
 
 // Creates the QApplication for argc/argv, installs the font mappings, runs
 // AfxGetApp()->InitInstance() and returns the process's exit code (0).
+// Without a display to show windows on, it prints one line that says what is
+// missing and what works instead, and returns 1 (Qt itself would abort).
 int AfxWinMain(int argc, char** argv);
+
+// That line, for the program `program` (its file name), from the
+// environment's QT_QPA_PLATFORM and DISPLAY.
+QString NoDisplayMessage(const QString& program);
 
 // What AfxWinMain does before InitInstance; tests that build their own
 // QApplication call it too.

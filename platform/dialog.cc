@@ -11,7 +11,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <algorithm>
+#include <vector>
 
 #include "platform/data_exchange.h"
 #include "platform/fonts.h"
@@ -247,8 +249,81 @@ void CDialog::closeEvent(QCloseEvent* event) {
   SendSysCommand(SC_CLOSE, 0);
 }
 
-void ProcessEventsExceptInput() {
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+namespace {
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Installed on the application, so it sees every event before its window or
+// widget does.
+class InputDropper final : public QObject {
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override { return IsUserInput(event->type()); }
+};
+
+bool g_bInputHeld = false;
+
+std::vector<std::function<void()>>& TasksAfterBlock() {
+  static std::vector<std::function<void()>> tasks;
+  return tasks;
+}
+
+}  // namespace
+
+CInputBlock::CInputBlock(CDialog* dialog) : m_pDialog(dialog), m_pFilter(new InputDropper()) {
+  QCoreApplication::instance()->installEventFilter(m_pFilter);
+  m_pDialog->SetInputBlocked(true);
+  g_bInputHeld = true;
+}
+
+CInputBlock::~CInputBlock() {
+  // Input that reached the window system during the command is still queued:
+  // deliver it to the filter now, or it would act once the command is over.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::instance()->removeEventFilter(m_pFilter);
+  delete m_pFilter;
+  m_pDialog->SetInputBlocked(false);
+  g_bInputHeld = false;
+  // A task may open a modal window; the command that held the program
+  // finishes first.
+  for (std::function<void()>& task : TasksAfterBlock()) QTimer::singleShot(0, QCoreApplication::instance(), task);
+  TasksAfterBlock().clear();
+}
+
+void CInputBlock::KeepPainting() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void RunWhenInputAllowed(std::function<void()> task) {
+  if (g_bInputHeld) {
+    TasksAfterBlock().push_back(std::move(task));
+  } else {
+    task();
+  }
 }
 
 }  // namespace kelvrane

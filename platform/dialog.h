@@ -23,6 +23,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <functional>
 #include <map>
 
 #include "common/cstring.h"
@@ -81,9 +82,8 @@ class CDialog : public QDialog {
 
   const DialogBaseUnits& BaseUnits() const { return m_baseUnits; }
 
-  // While blocked the dialog refuses to close and runs no command; user
-  // input is kept out by the caller's event processing (see
-  // ProcessEventsExceptInput).
+  // While blocked the dialog refuses to close and runs no command. User
+  // input is kept away from it by CInputBlock, which sets this.
   void SetInputBlocked(bool blocked) { m_bInputBlocked = blocked; }
   bool IsInputBlocked() const { return m_bInputBlocked; }
 
@@ -128,9 +128,34 @@ class CDialog : public QDialog {
   bool m_bInputBlocked = false;
 };
 
-// Processes pending events except the user's input (which stays queued):
-// what a long command calls to keep its window painted.
-void ProcessEventsExceptInput();
+// Holds the program for the length of a long command that runs on the UI
+// thread (a benchmark run). The windows keep painting while the command calls
+// KeepPainting() from its wait loop, but every input event of the user that
+// arrives meanwhile (keys, clicks, the wheel, the window menu) is discarded:
+// it is neither acted on during the command nor queued for afterwards, so a
+// click on a button during a run is as if it never happened. The dialog
+// refuses commands and closing while it is held. Blocks do not nest.
+class CInputBlock {
+ public:
+  explicit CInputBlock(CDialog* dialog);
+  // Discards the input that is still on its way, then lets input through.
+  ~CInputBlock();
+  CInputBlock(const CInputBlock&) = delete;
+  CInputBlock& operator=(const CInputBlock&) = delete;
+
+  // Paints, runs timers and delivers everything that is not user input.
+  static void KeepPainting();
+
+ private:
+  CDialog* m_pDialog;
+  QObject* m_pFilter;
+};
+
+// Runs `task` on the UI thread once no CInputBlock holds the program: at
+// once when none does, else right after the block has ended. For work that
+// arrives on its own (a finished process) and wants the user's attention,
+// which a held program can't give.
+void RunWhenInputAllowed(std::function<void()> task);
 
 }  // namespace kelvrane
 

@@ -19,6 +19,9 @@ int ShowRealMessageBox(const CString& text, unsigned /*type*/) {
                   ToQString(text), QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
+  // What a message names (a URL that could not be opened) can be selected
+  // and copied.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   box.exec();
   return IDOK;
 }

@@ -1,8 +1,8 @@
 #include "platform/url_opener.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
+#include "platform/dialog.h"
 #include "platform/qt_text.h"
 
 namespace kelvrane {
@@ -13,17 +13,25 @@ UrlOpener& Opener() {
   return opener;
 }
 
-bool OpenWithDesktop(const CString& text) {
-  const QUrl url(ToQString(text), QUrl::TolerantMode);
-  if (!url.isValid() || url.scheme().isEmpty()) return false;
-  return QDesktopServices::openUrl(url);
+// The outcome reaches the caller as it would from the desktop: when nothing
+// holds the program.
+void Report(const UrlOpenedCallback& done, bool opened) {
+  if (done) RunWhenInputAllowed([done, opened] { done(opened); });
 }
 
 }  // namespace
 
-bool OpenUrl(const CString& url) {
-  if (Opener()) return Opener()(url);
-  return OpenWithDesktop(url);
+void OpenUrl(const CString& text, UrlOpenedCallback done) {
+  if (Opener()) {
+    Report(done, Opener()(text));
+    return;
+  }
+  const QUrl url(ToQString(text), QUrl::TolerantMode);
+  if (!url.isValid() || url.scheme().isEmpty()) {
+    Report(done, false);
+    return;
+  }
+  OpenWithDesktop(QString::fromLatin1(url.toEncoded()), std::move(done));
 }
 
 UrlOpener SetUrlOpener(UrlOpener opener) {

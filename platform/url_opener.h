@@ -3,26 +3,41 @@
 //
 // The text should already be an encoded URL; Qt's tolerant parsing encodes
 // what is left (a blank, a non-ASCII letter), and a text without a scheme is
-// not opened. Whether the desktop could open it is not reported to the user (the
-// windows ignore the answer), but it is returned for whoever wants it.
+// not opened. The desktop's opener runs as a process of its own; the caller
+// learns afterwards whether it could open the link, so that a missing browser
+// is not a silent failure.
 #ifndef KELVRANE_PLATFORM_URL_OPENER_H_
 #define KELVRANE_PLATFORM_URL_OPENER_H_
 
+#include <QString>
 #include <functional>
 
 #include "common/cstring.h"
 
 namespace kelvrane {
 
-// Hands `url` to QDesktopServices::openUrl (or to the installed opener).
-// UI thread only.
-bool OpenUrl(const CString& url);
+// Called once with whether the desktop could open the link.
+using UrlOpenedCallback = std::function<void(bool opened)>;
 
+// Hands `url` to the desktop's opener (or to the installed one) and returns
+// at once. `done`, when given, runs later on the UI thread, and never while a
+// CInputBlock holds the program (see platform/dialog.h). An opener that is
+// still busy after some seconds counts as having opened the link: a browser
+// started in the foreground keeps it running for as long as it is open.
+// UI thread only.
+void OpenUrl(const CString& url, UrlOpenedCallback done = {});
+
+// A replacement opener for tests: gets the URL text and says at once whether
+// it opened it.
 using UrlOpener = std::function<bool(const CString& url)>;
 
-// Installs `opener` (an empty one restores QDesktopServices) and returns the
+// Installs `opener` (an empty one restores the desktop's) and returns the
 // previous one.
 UrlOpener SetUrlOpener(UrlOpener opener);
+
+// The desktop's side, one file per system: starts the opener program with
+// the URL as its only argument and reports its outcome through `done`.
+void OpenWithDesktop(const QString& encoded_url, UrlOpenedCallback done);
 
 }  // namespace kelvrane
 

@@ -12,6 +12,8 @@ packages=(
   libfftw3-dev
   # desktop program: Qt 6 Widgets, the Japanese Gothic and the metric twin of Arial
   qt6-base-dev libgl-dev fonts-ipafont-gothic fonts-liberation fontconfig
+  # window tests: input queued as the window system queues it (Qt's private GUI headers)
+  qt6-base-private-dev
   # a display for the desktop program on machines without one, and for screenshots
   xvfb xauth
 )

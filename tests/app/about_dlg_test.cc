@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "app/link_opener.h"
 #include "app/resource.h"
 #include "app/templates.h"
 #include "publish/result_url.h"
@@ -52,7 +53,18 @@ TEST_F(AboutDlgTest, LinksOpenWhatTheirButtonsShowAtTheClick) {
     QTest::mouseClick(about.GetDlgItem(c.id), Qt::LeftButton);
     EXPECT_EQ(urls_, std::vector<CString>{c.opened});
   }
-  EXPECT_TRUE(messages_.empty());  // the About window shows no messages
+  EXPECT_TRUE(messages_.empty());  // while the desktop opens them, no messages
+
+  // A link that the desktop can't open is shown for copying.
+  opener_succeeds_ = false;
+  for (int id : {IDC_WEB_LINK, IDC_MAIL_LINK}) {
+    SCOPED_TRACE(id);
+    messages_.clear();
+    urls_.clear();
+    QTest::mouseClick(about.GetDlgItem(id), Qt::LeftButton);
+    ASSERT_EQ(urls_.size(), 1u);
+    EXPECT_EQ(messages_, std::vector<CString>{CString(kMsgLinkNotOpened) + u"\n\n" + urls_[0]});
+  }
 }
 
 TEST_F(AboutDlgTest, OkEscAndEnterCloseIt) {

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "app/about_dlg.h"
+#include "app/link_opener.h"
 #include "app/resource.h"
 #include "app/templates.h"
 #include "bench/thread_count.h"
@@ -45,6 +51,42 @@ class NoThreads final : public WorkerThreadLauncher {
   void Join(Handle) override {}
 };
 
+// A run clock whose time moves by the sleeps asked of it (with a short real
+// pause, so the workers get going), and which calls `at` once when the run
+// has reached `at_ms`: a run of the window's three seconds in a fraction of
+// one, with a hook in its middle.
+class SteppingClock final : public RunClock {
+ public:
+  int64_t NowMs() override { return now_ms_; }
+  void SleepMs(int ms) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    now_ms_ += ms;
+    if (at && !fired_ && now_ms_ >= at_ms) {
+      fired_ = true;
+      at();
+    }
+  }
+  uint64_t ReadCounter() override { return static_cast<uint64_t>(now_ms_) * 1000000u; }
+
+  std::function<void()> at;
+  int64_t at_ms = 1500;
+
+ private:
+  int64_t now_ms_ = 0;
+  bool fired_ = false;
+};
+
+// Real worker threads, counted.
+class CountingLauncher final : public WorkerThreadLauncher {
+ public:
+  int Start(unsigned int (*proc)(void*), void* arg, Handle* handle) override {
+    ++started;
+    return PosixWorkerThreadLauncher().Start(proc, arg, handle);
+  }
+  void Join(Handle handle) override { PosixWorkerThreadLauncher().Join(handle); }
+  int started = 0;
+};
+
 class MainDialogTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -56,6 +98,10 @@ class MainDialogTest : public WindowTest {
     DialogServices services;
     services.machine = &machine_;
     if (no_threads_) services.launcher = &no_threads_launcher_;
+    if (fast_runs_) {
+      services.clock = &clock_;
+      services.launcher = &launcher_;
+    }
     return std::make_unique<CKelvraneDlg>(nullptr, services);
   }
 
@@ -79,6 +125,9 @@ class MainDialogTest : public WindowTest {
   FakeMachine machine_;
   bool no_threads_ = false;
   NoThreads no_threads_launcher_;
+  bool fast_runs_ = false;  // runs on clock_ and launcher_
+  SteppingClock clock_;
+  CountingLauncher launcher_;
 };
 
 TEST_F(MainDialogTest, FirstStartWithoutProfile) {
@@ -278,6 +327,7 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
     QTimer::singleShot(0, dialog.get(), [&] {
       checked_during_run = true;
       EXPECT_TRUE(dialog->IsInputBlocked());
+      EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE), kTextMeasuring);
       ASSERT_NE(QApplication::overrideCursor(), nullptr);
       EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
       dialog->close();
@@ -293,21 +343,22 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(about_opened);
 
-    const QString score = ToQString(dialog->GetDlgItemText(IDC_SCORE));
-    EXPECT_TRUE(QRegularExpression("^[0-9]+$").match(score).hasMatch()) << score.toStdString();
-    EXPECT_EQ(score.toInt(), dialog->m_nScore);
     EXPECT_GT(dialog->m_nScore, 0);
+    const ScoreDisplay shown = DescribeScore(dialog->m_nScore, dialog->m_run.LastReport());
+    EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE), shown.text);
+    EXPECT_EQ(dialog->GetDlgItem(IDC_SCORE)->toolTip(), ToQString(shown.tooltip));
     const QString clock = ToQString(dialog->GetDlgItemText(IDC_CLOCK));
     EXPECT_TRUE(QRegularExpression("^-?[0-9]+\\.[0-9]{3}GHz$").match(clock).hasMatch()) << clock.toStdString();
     EXPECT_EQ(Edit(*dialog, IDC_THREADS)->text(), "1");
 
-    // Send: the URL of this run, the passes applied to copies.
-    Retype(*dialog, IDC_THREADS, "3");  // a changed count is sent with the earlier score
+    // Send: the URL of this run, the passes applied to copies, and the
+    // thread count of the run that made the score, not the box's new one.
+    Retype(*dialog, IDC_THREADS, "3");
     Click(*dialog, IDC_SEND_RESULT);
     ResultNumbers numbers;
     numbers.score = dialog->m_nScore;
     numbers.processors = 4;
-    numbers.threads = 3;
+    numbers.threads = 1;
     CString expected;
     CString refusal;
     ASSERT_TRUE(BuildSubmissionUrl(u"Taro+Hanako", u"Quad+ CPU!", u"Example OS", clock.toStdU16String(), numbers,
@@ -315,6 +366,8 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
     ASSERT_EQ(urls_.size(), 1u);
     EXPECT_EQ(urls_[0], WidenLatin1(EncodeUrlForHandOver(expected)));
     EXPECT_NE(urls_[0].find(u"HANDLE=Taro!Hanako&CPU=Quad!%20CPU%20&"), CString::npos) << ToQString(urls_[0]).toStdString();
+    EXPECT_NE(urls_[0].find(u"&PROCESSER=4&THREAD=1&"), CString::npos) << ToQString(urls_[0]).toStdString();
+    EXPECT_EQ(dialog->m_nThreads, 3);  // the box was still read and validated
     EXPECT_EQ(dialog->m_strHandleName, u"Taro+Hanako");
     EXPECT_EQ(dialog->m_strCpuName, u"Quad+ CPU!");
     Click(*dialog, IDC_SEND_RESULT);
@@ -365,6 +418,145 @@ TEST_F(MainDialogTest, AboutOpensFromTheButtonAndTheWindowMenu) {
       EXPECT_FALSE(ExpectModal(dialog.get(), [&] { dialog->SendSysCommand(id); }));
       EXPECT_TRUE(dialog->isVisible());
     }
+  });
+}
+
+// Counts the paintings of one widget.
+class PaintCounter final : public QObject {
+ public:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+// Input that reaches the window system while a run holds the window (clicks
+// on Start and 閉じる, Return, Esc, a right click for the window menu) is
+// dropped: it is not acted on once the run is over either.
+TEST_F(MainDialogTest, InputDuringARunIsDroppedNotQueued) {
+  fast_runs_ = true;
+  auto dialog = MakeDialog();
+  PaintCounter score_paints;
+  bool checked_during_run = false;
+  clock_.at = [&] {
+    checked_during_run = true;
+    EXPECT_TRUE(dialog->IsInputBlocked());
+    EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE), kTextMeasuring);
+    dialog->GetDlgItem(IDC_SCORE)->installEventFilter(&score_paints);
+    dialog->GetDlgItem(IDC_SCORE)->update();
+    QWindow* window = dialog->windowHandle();
+    auto click = [&](int id, Qt::MouseButton button) {
+      QWidget* control = dialog->GetDlgItem(id);
+      const QPointF local = control->mapTo(dialog.get(), control->rect().center());
+      const QPointF global = dialog->mapToGlobal(local);
+      QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          window, local, global, button, button, QEvent::MouseButtonPress);
+      QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          window, local, global, Qt::NoButton, button, QEvent::MouseButtonRelease);
+    };
+    auto key = [&](Qt::Key k) {
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, QEvent::KeyPress,
+                                                                                        k, Qt::NoModifier);
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, QEvent::KeyRelease,
+                                                                                        k, Qt::NoModifier);
+    };
+    click(IDC_BENCHMARK_START, Qt::LeftButton);
+    click(IDCANCEL, Qt::LeftButton);
+    key(Qt::Key_Return);
+    key(Qt::Key_Escape);
+    click(IDC_PROCESSORS, Qt::RightButton);
+  };
+  const int result = RunModal(*dialog, [&] {
+    Retype(*dialog, IDC_THREADS, "1");
+    Click(*dialog, IDC_BENCHMARK_START);
+    EXPECT_TRUE(checked_during_run);
+    // Whatever might still be queued gets its chance to act.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->GetSystemMenu()->isVisible());
+    EXPECT_EQ(launcher_.started, 1);  // one run of one worker
+    EXPECT_GE(dialog->m_nScore, 0);
+    EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE),
+              DescribeScore(dialog->m_nScore, dialog->m_run.LastReport()).text);
+    EXPECT_GT(score_paints.paints, 0);  // the window kept painting
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_FALSE(dialog->IsInputBlocked());
+
+    // Input after the run is acted on again.
+    Click(*dialog, IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+}
+
+// When the desktop can't open a URL, the window says so and shows the URL
+// that the user can copy; the window stays as it was.
+TEST_F(MainDialogTest, FailedHandOverShowsTheUrl) {
+  fast_runs_ = true;
+  opener_succeeds_ = false;
+  auto dialog = MakeDialog();
+  RunModal(*dialog, [&] {
+    Retype(*dialog, IDC_THREADS, "1");
+    Click(*dialog, IDC_BENCHMARK_START);
+    ASSERT_TRUE(messages_.empty());
+    for (int id : {IDC_SEND_RESULT, IDC_VIEW_RESULTS}) {
+      SCOPED_TRACE(id);
+      messages_.clear();
+      urls_.clear();
+      Click(*dialog, id);
+      ASSERT_EQ(urls_.size(), 1u);
+      EXPECT_EQ(messages_, std::vector<CString>{CString(kMsgLinkNotOpened) + u"\n\n" + urls_[0]});
+      EXPECT_TRUE(dialog->isVisible());
+    }
+  });
+}
+
+TEST(ScoreDisplayTest, DisturbedRunIsMarkedWithEachWorkersShare) {
+  RunReport calm;
+  calm.workers = {{100, 0.994}, {98, 0.97}};
+  RunReport disturbed = calm;
+  disturbed.disturbed = true;
+  disturbed.workers[1].cpu_share = 0.254;
+  RunReport many;
+  many.workers.assign(20, WorkerReport{10, 0.95});
+  many.workers[18].cpu_share = 0.5;
+  struct Case {
+    const char* name;
+    const RunReport* report;
+    CString text;
+    std::vector<CString> in_tooltip;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"calm", &calm, u"1132", {u"ｽﾚｯﾄﾞ 0: 99%", u"ｽﾚｯﾄﾞ 1: 97%"}, false},
+      {"disturbed", &disturbed, u"1132 ※", {u"ｽﾚｯﾄﾞ 0: 99%", u"ｽﾚｯﾄﾞ 1: 25%"}, true},
+      {"many workers", &many, u"1132", {u"ｽﾚｯﾄﾞ 15: 95%", u"ほか 4 ｽﾚｯﾄﾞ (全体の最低 50%)"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScoreDisplay display = DescribeScore(1132, *c.report);
+    EXPECT_EQ(display.text, c.text);
+    EXPECT_EQ(display.disturbed, c.warned);
+    for (const CString& part : c.in_tooltip) {
+      EXPECT_NE(display.tooltip.find(part), CString::npos) << ToQString(display.tooltip).toStdString();
+    }
+    EXPECT_EQ(display.tooltip.find(u"信用できません") != CString::npos, c.warned);
+    EXPECT_EQ(display.tooltip.find(u"ｽﾚｯﾄﾞ 16:"), CString::npos);
+  }
+}
+
+// A broken or hostile processor reports a name full of control characters;
+// the window shows what it is given and keeps drawing.
+TEST_F(MainDialogTest, ControlCharactersInTheProcessorNameAreDrawn) {
+  machine_.cpu = CString(u"\x1b]0;owned\x07\x1b[2J\r\n\t") + CString(1, u'\0') + u"\x85\x9b\u202e" +
+                 CString(1, char16_t{0xD800}) + CString(300, u'W');
+  auto dialog = MakeDialog();
+  RunModal(*dialog, [&] {
+    EXPECT_EQ(dialog->GetDlgItemText(IDC_CPU_NAME), machine_.cpu);
+    const QImage picture = dialog->grab().toImage();
+    EXPECT_EQ(picture.size(), dialog->size() * dialog->devicePixelRatio());
   });
 }
 

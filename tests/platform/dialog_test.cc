@@ -136,7 +136,9 @@ TEST(ReplaceableServicesTest, HandlersAreReplacedAndRestored) {
     opened.push_back(url);
     return true;
   });
-  EXPECT_TRUE(OpenUrl(u"http://example.org/"));
+  bool answer = false;
+  OpenUrl(u"http://example.org/", [&](bool opened_it) { answer = opened_it; });
+  EXPECT_TRUE(answer);
   EXPECT_EQ(opened, (std::vector<CString>{u"http://example.org/"}));
   const UrlOpener mine = SetUrlOpener(previous_opener);
   EXPECT_TRUE(static_cast<bool>(mine));

@@ -1,5 +1,6 @@
-// What the window tests share: captured message boxes and opened URLs, and
-// running a modal window with a script.
+// What the window tests share: captured message boxes and opened URLs (with a
+// desktop that can be told to fail), and running a modal window with a
+// script.
 #ifndef KELVRANE_TESTS_PLATFORM_WINDOW_TEST_H_
 #define KELVRANE_TESTS_PLATFORM_WINDOW_TEST_H_
 
@@ -26,7 +27,7 @@ class WindowTest : public ::testing::Test {
     });
     previous_opener_ = SetUrlOpener([this](const CString& url) {
       urls_.push_back(url);
-      return true;
+      return opener_succeeds_;
     });
   }
   void TearDown() override {
@@ -70,6 +71,7 @@ class WindowTest : public ::testing::Test {
 
   std::vector<CString> messages_;
   std::vector<CString> urls_;
+  bool opener_succeeds_ = true;  // what the fake desktop answers
 
  private:
   MessageBoxHandler previous_box_;

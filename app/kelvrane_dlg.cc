@@ -107,13 +107,12 @@ void CKelvraneDlg::OnShowAbout() {
 
 void CKelvraneDlg::OnBenchmarkStart() {
   if (!UpdateData(true)) return;
-  const CString refusal = CheckThreadCount(m_nThreads, m_nProcessors);
-  if (!refusal.empty()) {
-    AfxMessageBox(refusal);
+  if (const Status status = CheckThreadCount(m_nThreads, m_nProcessors); !status.ok()) {
+    AfxMessageBox(UserMessage(status));
     return;
   }
 
-  bool completed = false;
+  Status completed;
   {
     CWaitCursor wait;
     InputBlock block(this);
@@ -121,8 +120,8 @@ void CKelvraneDlg::OnBenchmarkStart() {
     // waits in the queue until the run is over.
     completed = m_run.Run(m_nThreads, [](int64_t) { ProcessEventsExceptInput(); });
   }
-  if (!completed) {
-    AfxMessageBox(m_run.LastError());
+  if (!completed.ok()) {
+    AfxMessageBox(UserMessage(completed));
     return;
   }
 
@@ -140,9 +139,9 @@ void CKelvraneDlg::OnSendResult() {
   numbers.processors = m_nProcessors;
   numbers.threads = m_nThreads;
   CString url;
-  CString refusal;
-  if (!BuildSubmissionUrl(m_strHandleName, m_strCpuName, m_strOsName, m_strClock, numbers, &url, &refusal)) {
-    AfxMessageBox(refusal);
+  if (const Status status = BuildSubmissionUrl(m_strHandleName, m_strCpuName, m_strOsName, m_strClock, numbers, &url);
+      !status.ok()) {
+    AfxMessageBox(UserMessage(status));
     return;
   }
   OpenUrlText(url);

@@ -242,7 +242,7 @@ TEST_F(MainDialogTest, ThreadCountAboveTwiceTheProcessorsIsRefused) {
     Retype(*dialog, IDC_THREADS, "8");
     Click(*dialog, IDC_BENCHMARK_START);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], dialog->m_run.LastError());
+    EXPECT_EQ(messages_[0], UserMessage(dialog->m_run.LastStatus()));
     EXPECT_FALSE(messages_[0].empty());
     EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE), u"?");
     EXPECT_EQ(dialog->m_nScore, -1);
@@ -309,9 +309,9 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
     numbers.processors = 4;
     numbers.threads = 3;
     CString expected;
-    CString refusal;
     ASSERT_TRUE(BuildSubmissionUrl(u"Taro+Hanako", u"Quad+ CPU!", u"Example OS", clock.toStdU16String(), numbers,
-                                   &expected, &refusal));
+                                   &expected)
+                    .ok());
     ASSERT_EQ(urls_.size(), 1u);
     EXPECT_EQ(urls_[0], WidenLatin1(EncodeUrlForHandOver(expected)));
     EXPECT_NE(urls_[0].find(u"HANDLE=Taro!Hanako&CPU=Quad!%20CPU%20&"), CString::npos) << ToQString(urls_[0]).toStdString();

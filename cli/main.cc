@@ -66,7 +66,8 @@ int Refuse(const CliRefusal& refusal, bool json, const std::string& profile_path
     JsonWriter out;
     out.BeginObject();
     out.Key("error").String(refusal.status.message());
-    out.Key("option").String(refusal.subject);
+    // A stored handle name stands for the option that would replace it.
+    out.Key("option").String(profile_path.empty() ? refusal.subject : "--handle");
     out.Key("code").String(refusal.status.CodeName());
     if (!window_words.empty()) out.Key("message").String(ToUtf8(window_words));
     if (!profile_path.empty()) out.Key("profile").String(profile_path);
@@ -191,9 +192,9 @@ void PrintMedian(const ScoreSummary& summary) {
 CliRefusal HandleRefusal(const HandleChoice& handle, Status status) {
   if (!handle.FromProfile()) return {"--handle", std::move(status)};
   // The user never typed this name: say where it is kept, and the way out.
-  status = Status::Usage("the handle name stored in " + TerminalSafe(handle.profile_path) + " " + status.message() +
-                         "; change it there or give --handle NAME");
-  return {"", std::move(status)};
+  return {"the handle name stored in " + TerminalSafe(handle.profile_path) +
+              " (change it there or give --handle NAME)",
+          std::move(status)};
 }
 
 int Main(int argc, char** argv) {
@@ -262,7 +263,13 @@ int Main(int argc, char** argv) {
     }
     completed.push_back({run.m_nScore, run.m_strClock, run.LastReport()});
     scores.push_back(run.m_nScore);
-    if (!options.json) PrintRun(completed.back(), r, runs);
+    if (!options.json) {
+      PrintRun(completed.back(), r, runs);
+    } else if (runs > 1) {
+      // The object comes at the end; meanwhile each run is reported as it ends.
+      std::fprintf(stderr, "run %d/%d: score %d%s\n", r, runs, run.m_nScore,
+                   run.LastReport().disturbed ? " (disturbed)" : "");
+    }
   }
 
   if (const int signal_number = StopRequestSignal(); signal_number != 0) {

@@ -17,6 +17,7 @@
 #include "common/messages.h"
 #include "common/profile.h"
 #include "common/utf.h"
+#include "common/version.h"
 #include "platform/qt_text.h"
 #include "publish/result_url.h"
 #include "tests/platform/window_test.h"
@@ -84,7 +85,7 @@ class MainDialogTest : public WindowTest {
 TEST_F(MainDialogTest, FirstStartWithoutProfile) {
   auto dialog = MakeDialog();
   EXPECT_EQ(dialog->size(), QSize(520, 177));  // 297 x 109 units of 7 x 13 pixels
-  EXPECT_EQ(dialog->windowTitle(), "Kelvrane Ver.2.2");
+  EXPECT_EQ(dialog->windowTitle(), "Kelvrane Ver." KELVRANE_VERSION_SHORT);
   EXPECT_EQ(dialog->GetDlgItemText(IDC_CPU_NAME), u"スタティック");  // until initialisation
   RunModal(*dialog, [&] {
     EXPECT_EQ(Edit(*dialog, IDC_HANDLE_NAME)->text(), "nameless");

@@ -241,13 +241,15 @@ TEST(CliProcess, FailedWriteToStdoutIsAFailure) {
 // says which signal stopped it. No full run is needed.
 TEST(CliProcess, TerminationBeforeAnyRunCompletes) {
   ScratchDir scratch;
-  CliProcess cli(scratch, {"--threads", "1", "--runs", "3"});
+  CliProcess cli(scratch, {"--threads", "1", "--runs", "3", "--handle", "Taro\x1b]2;x\x07"});
   ASSERT_TRUE(cli.spawned());
   ASSERT_TRUE(cli.AwaitOutput(false, "Threads: 1", std::chrono::seconds(30))) << cli.Err();
   cli.Signal(SIGTERM);
   EXPECT_EQ(cli.Wait(), 143);
   EXPECT_NE(cli.Err().find("stopped by SIGTERM after 0 of 3 runs"), std::string::npos) << cli.Err();
-  EXPECT_EQ(cli.Out().find("Score:"), std::string::npos);
+  const std::string out = cli.Out();
+  EXPECT_EQ(out.find("Score:"), std::string::npos);
+  EXPECT_NE(out.find("Handle name: Taro\\x1B]2;x\\x07\n"), std::string::npos) << out;
 }
 
 // The one real run: its JSON carries every key the README lists, and Ctrl-C

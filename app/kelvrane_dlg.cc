@@ -125,24 +125,23 @@ void CKelvraneDlg::OnShowAbout() {
 
 void CKelvraneDlg::OnBenchmarkStart() {
   if (!UpdateData(true)) return;
-  const CString refusal = CheckThreadCount(m_nThreads, m_nProcessors);
-  if (!refusal.empty()) {
-    AfxMessageBox(refusal);
+  if (const Status status = CheckThreadCount(m_nThreads, m_nProcessors); !status.ok()) {
+    AfxMessageBox(UserMessage(status));
     return;
   }
 
   // The old score must not pass for this run's, and the field tells a user
   // whose pointer (and wait cursor) is elsewhere that a run is on.
   ShowScore(ScoreDisplay{kTextMeasuring, CString(), false});
-  bool completed = false;
+  Status completed;
   {
     CWaitCursor wait;
     CInputBlock block(this);
     completed = m_run.Run(m_nThreads, [](int64_t) { CInputBlock::KeepPainting(); });
   }
-  if (!completed) {
+  if (!completed.ok()) {
     ShowScore(LastScoreDisplay());
-    AfxMessageBox(m_run.LastError());
+    AfxMessageBox(UserMessage(completed));
     return;
   }
 
@@ -178,9 +177,9 @@ void CKelvraneDlg::OnSendResult() {
   // validated above.
   numbers.threads = m_nScoreThreads;
   CString url;
-  CString refusal;
-  if (!BuildSubmissionUrl(m_strHandleName, m_strCpuName, m_strOsName, m_strClock, numbers, &url, &refusal)) {
-    AfxMessageBox(refusal);
+  if (const Status status = BuildSubmissionUrl(m_strHandleName, m_strCpuName, m_strOsName, m_strClock, numbers, &url);
+      !status.ok()) {
+    AfxMessageBox(UserMessage(status));
     return;
   }
   OpenLinkOrShowIt(url);

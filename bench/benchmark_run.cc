@@ -5,13 +5,11 @@
 
 #include <algorithm>
 #include <memory>
-#include <system_error>
 
 #include "bench/fft_analyzer.h"
 #include "bench/signal.h"
 #include "common/messages.h"
 #include "common/processors.h"
-#include "common/utf.h"
 
 namespace kelvrane {
 namespace {
@@ -109,13 +107,21 @@ void CBenchmarkRun::StopAndJoin(int32_t started) {
   for (int32_t i = 0; i < started; ++i) m_launcher.Join(m_hWorkerThreads[i]);
 }
 
-bool CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& on_wait) {
-  if (threads < 1 || threads > kMaxWorkers) {
-    m_strError = FormatMessageText(kMsgIntegerRange, {DecimalText(1), DecimalText(kMaxWorkers)});
-    return false;
+Status CBenchmarkRun::Abandon(int32_t started, int32_t previous_score, Status why) {
+  StopAndJoin(started);
+  m_bStopRequested.store(0);
+  m_nScore = previous_score;
+  m_status = std::move(why);
+  return m_status;
+}
+
+Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& on_wait) {
+  if (threads < kMinThreads || threads > kMaxWorkers) {
+    m_status = Status::OutOfRange(kMinThreads, kMaxWorkers);
+    return m_status;
   }
   const int32_t previous_score = m_nScore;
-  m_strError.clear();
+  m_status = Status();
 
   m_nScore = 0;
   const int64_t t0 = m_clock.NowMs();
@@ -129,22 +135,20 @@ bool CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& on_
     params.index = i;
     m_nWorkerIterations[i] = 0;
     if (const int err = m_launcher.Start(&WorkerThreadProc, &params, &m_hWorkerThreads[i])) {
-      StopAndJoin(i);
-      m_nScore = previous_score;
-      m_strError = CString(kMsgThreadCreationFailed) + u" (" +
-                   FromUtf8(std::generic_category().message(err)) + u")";
-      return false;
+      return Abandon(i, previous_score, Status::ThreadCreationFailed(err));
     }
     while (m_bWorkerStarting.load() != 0) {
       m_clock.SleepMs(1);
       if (on_wait) on_wait(m_clock.NowMs() - t0);
     }
+    if (m_bStopRequested.load() != 0) return Abandon(i + 1, previous_score, Status::Interrupted());
   }
 
-  while (m_clock.NowMs() - t0 <= kRunMs) {
+  while (m_clock.NowMs() - t0 <= kRunMs && m_bStopRequested.load() == 0) {
     m_clock.SleepMs(10);
     if (on_wait) on_wait(m_clock.NowMs() - t0);
   }
+  if (m_bStopRequested.load() != 0) return Abandon(threads, previous_score, Status::Interrupted());
 
   StopAndJoin(threads);
   int64_t total = 0;
@@ -175,7 +179,7 @@ bool CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& on_
                            : 1.0;
     if (worker.cpu_share < kMinCpuShare * expected_share) m_report.disturbed = true;
   }
-  return true;
+  return m_status;
 }
 
 }  // namespace kelvrane

@@ -16,7 +16,8 @@
 //
 // Failure: a worker thread that cannot be created ends the run early: the
 // workers already started are stopped and joined, m_nScore and m_strClock keep
-// their earlier values and Run() returns false with LastError() set.
+// their earlier values and Run() returns kThreadCreationFailed. RequestStop()
+// ends a run the same way, with kInterrupted.
 #ifndef KELVRANE_BENCH_BENCHMARK_RUN_H_
 #define KELVRANE_BENCH_BENCHMARK_RUN_H_
 
@@ -26,7 +27,9 @@
 #include <vector>
 
 #include "bench/clock.h"
+#include "bench/thread_count.h"
 #include "common/cstring.h"
+#include "common/status.h"
 
 namespace kelvrane {
 
@@ -77,7 +80,7 @@ struct RunReport {
 
 class CBenchmarkRun {
  public:
-  static constexpr int kMaxWorkers = 1024;
+  static constexpr int kMaxWorkers = kMaxThreads;
   static constexpr int kRunMs = 3000;
   static constexpr double kMinCpuShare = 0.9;
 
@@ -92,9 +95,16 @@ class CBenchmarkRun {
   // when given, is called on the caller's thread at every poll while the
   // workers start and run, with the milliseconds elapsed so far: a window
   // keeps painting there, a terminal shows progress. It must not touch this
-  // object. Returns true when the run completed; see the file comment for
-  // false.
-  bool Run(int32_t threads, const std::function<void(int64_t elapsed_ms)>& on_wait = {});
+  // object except to call RequestStop(). Returns success when the run
+  // completed, kOutOfRange for a count outside 1..kMaxWorkers, else see the
+  // file comment.
+  Status Run(int32_t threads, const std::function<void(int64_t elapsed_ms)>& on_wait = {});
+
+  // Asks the run in progress (or the next one, if none is) to stop at its
+  // next poll: the workers are stopped and joined and Run() returns
+  // kInterrupted without a score. One atomic store, so safe from any thread
+  // and from a signal handler.
+  void RequestStop() { m_bStopRequested.store(1); }
 
   // A worker's whole life on its own thread: its own engine and signal
   // buffer, transforms until m_bStop is set, the count stored in
@@ -102,8 +112,8 @@ class CBenchmarkRun {
   int32_t RunWorker(int32_t index);
 
   const RunReport& LastReport() const { return m_report; }
-  // Why the last Run() returned false, as a message for the user.
-  const CString& LastError() const { return m_strError; }
+  // What the last Run() returned.
+  const Status& LastStatus() const { return m_status; }
 
   // -1 until the first completed run, then the last run's scaled score.
   int32_t m_nScore = -1;
@@ -112,10 +122,14 @@ class CBenchmarkRun {
 
   std::atomic<int32_t> m_bStop{1};
   std::atomic<int32_t> m_bWorkerStarting{0};
+  std::atomic<int32_t> m_bStopRequested{0};
+  static_assert(std::atomic<int32_t>::is_always_lock_free, "RequestStop() must be safe in a signal handler");
   int32_t m_nWorkerIterations[kMaxWorkers] = {};
 
  private:
   void StopAndJoin(int32_t started);
+  // Ends a run that did not complete: joins the workers and restores the score.
+  Status Abandon(int32_t started, int32_t previous_score, Status why);
 
   RunClock& m_clock;
   WorkerThreadLauncher& m_launcher;
@@ -123,7 +137,7 @@ class CBenchmarkRun {
   int64_t m_nWorkerCpuNs[kMaxWorkers] = {};
   int64_t m_nWorkerWallNs[kMaxWorkers] = {};
   RunReport m_report;
-  CString m_strError;
+  Status m_status;
 };
 
 // Score scaling: total * 3000 / elapsed_ms, formed in 64 bits and truncated

@@ -4,17 +4,18 @@
 
 #include <cstdint>
 
-#include "common/cstring.h"
+#include "common/status.h"
 
 namespace kelvrane {
 
 constexpr int32_t kMinThreads = 1;
+// The capacity of a run: its tables have this many worker entries.
 constexpr int32_t kMaxThreads = 1024;
 
-// The message that refuses `threads` on a machine with `processors` logical
-// processors, or the empty text when the count is accepted: 1 to 1024 (the
-// range message), then at most twice the processor count (twice is accepted).
-CString CheckThreadCount(int32_t threads, int32_t processors);
+// Whether a run may use `threads` workers on a machine with `processors`
+// logical processors: kOutOfRange outside kMinThreads..kMaxThreads, then
+// kTooManyThreads above twice the processor count (twice is accepted).
+Status CheckThreadCount(int32_t threads, int32_t processors);
 
 }  // namespace kelvrane
 

@@ -33,7 +33,17 @@ JsonWriter& JsonWriter::Key(std::string_view key) {
 JsonWriter& JsonWriter::String(std::string_view utf8) {
   Separate();
   m_text += '"';
-  for (unsigned char c : utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    // C1 controls (U+0080..U+009F, C2 80..C2 9F in UTF-8) are legal in JSON
+    // strings but act on a terminal that shows them: escape them too.
+    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(utf8[i + 1]) >= 0x80) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(utf8[++i]));
+      m_text += escape;
+      continue;
+    }
     switch (c) {
       case '"': m_text += "\\\""; break;
       case '\\': m_text += "\\\\"; break;

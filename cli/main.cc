@@ -1,7 +1,10 @@
 // kelvrane-cli: runs the benchmark without a window and prints the score.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,12 +14,15 @@
 #include "bench/thread_count.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/signals.h"
 #include "cli/submission.h"
+#include "cli/terminal_text.h"
 #include "common/decimal.h"
 #include "common/messages.h"
 #include "common/processors.h"
 #include "common/profile.h"
 #include "common/utf.h"
+#include "common/version.h"
 #include "publish/result_url.h"
 #include "publish/url_opener.h"
 
@@ -24,7 +30,7 @@ namespace kelvrane {
 namespace {
 
 constexpr int kExitRefused = 2;
-constexpr int kExitRunFailed = 1;
+constexpr int kExitFailed = 1;
 
 struct CompletedRun {
   int32_t score;
@@ -32,14 +38,53 @@ struct CompletedRun {
   RunReport report;
 };
 
+// Text from outside the program, ready for the terminal.
+std::string Shown(const CString& text) { return TerminalSafe(ToUtf8(text)); }
+
 void PrintProgress(int run, int runs, int64_t elapsed_ms) {
-  const int64_t shown = elapsed_ms < CBenchmarkRun::kRunMs ? elapsed_ms : CBenchmarkRun::kRunMs;
+  const int64_t shown = std::min<int64_t>(elapsed_ms, CBenchmarkRun::kRunMs);
   if (runs > 1) {
     std::fprintf(stderr, "\rrun %d/%d: %.1f s of %.1f s ", run, runs, shown / 1000.0, CBenchmarkRun::kRunMs / 1000.0);
   } else {
     std::fprintf(stderr, "\rrunning: %.1f s of %.1f s ", shown / 1000.0, CBenchmarkRun::kRunMs / 1000.0);
   }
   std::fflush(stderr);
+}
+
+void EndProgressLine() { std::fprintf(stderr, "\r%40s\r", ""); }
+
+// "kelvrane-cli: --threads: at most 4 on this machine (...) (<the window's
+// words>)" on stderr and, for --json readers, the same as an object on stdout.
+int Refuse(const CliRefusal& refusal, bool json, const std::string& profile_path = {}) {
+  const CString window_words = UserMessage(refusal.status);
+  std::string line = "kelvrane-cli: ";
+  if (!refusal.subject.empty()) line += refusal.subject + ": ";
+  line += refusal.status.message();
+  if (!window_words.empty()) line += " (" + ToUtf8(window_words) + ")";
+  std::fprintf(stderr, "%s\n", line.c_str());
+  if (json) {
+    JsonWriter out;
+    out.BeginObject();
+    out.Key("error").String(refusal.status.message());
+    // A stored handle name stands for the option that would replace it.
+    out.Key("option").String(profile_path.empty() ? refusal.subject : "--handle");
+    out.Key("code").String(refusal.status.CodeName());
+    if (!window_words.empty()) out.Key("message").String(ToUtf8(window_words));
+    if (!profile_path.empty()) out.Key("profile").String(profile_path);
+    out.EndObject();
+    std::printf("%s\n", out.Text().c_str());
+  }
+  return kExitRefused;
+}
+
+// Every exit after output goes through here: a result that could not be
+// written (a full disk, a closed pipe) must not look like success.
+int Finish(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "kelvrane-cli: could not write the output: %s\n", std::strerror(errno ? errno : EIO));
+    return status == 0 ? kExitFailed : status;
+  }
+  return status;
 }
 
 void WriteRunJson(JsonWriter& json, const CompletedRun& run) {
@@ -57,13 +102,14 @@ void WriteRunJson(JsonWriter& json, const CompletedRun& run) {
 }
 
 void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summary, int processors,
-               const SystemDescription& system, const CString& handle, const std::string* submission_url) {
+               const SystemDescription& system, const CString& handle, bool interrupted,
+               const std::string* submission_url) {
   const CompletedRun& chosen = runs[summary.median_index];
   JsonWriter json;
   json.BeginObject();
   json.Key("version").BeginObject();
-  json.Key("program").String(KELVRANE_VERSION);
-  json.Key("workload").Int(KELVRANE_WORKLOAD_REVISION);
+  json.Key("program").String(kProgramVersion);
+  json.Key("workload").Int(kWorkloadRevision);
   json.EndObject();
   json.Key("kernel").String(ActiveKernelName());
   json.Key("threads").Int(chosen.report.threads);
@@ -83,6 +129,7 @@ void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summar
     json.EndObject();
   }
   json.EndArray();
+  json.Key("interrupted").Bool(interrupted);
   if (submission_url != nullptr) json.Key("submission_url").String(*submission_url);
   json.EndObject();
   std::printf("%s\n", json.Text().c_str());
@@ -90,17 +137,11 @@ void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summar
 
 // Printed before the run, as the window shows it when it opens.
 void PrintSystemDescription(const SystemDescription& system, const CString& handle) {
-  std::printf("CPU: %s\n", ToUtf8(system.cpu_name).c_str());
-  std::printf("OS: %s\n", ToUtf8(system.os_name).c_str());
-  std::printf("Clock estimate: %s (cycle counter over one second)\n", ToUtf8(system.clock_estimate).c_str());
+  std::printf("CPU: %s\n", Shown(system.cpu_name).c_str());
+  std::printf("OS: %s\n", Shown(system.os_name).c_str());
+  std::printf("Clock estimate: %s (cycle counter over one second)\n", Shown(system.clock_estimate).c_str());
   std::printf("Logical processors: %d\n", system.processors);
-  std::printf("Handle name: %s\n", ToUtf8(handle).c_str());
-  std::fflush(stdout);
-}
-
-int Refuse(const CString& message) {
-  std::fprintf(stderr, "%s\n", ToUtf8(message).c_str());
-  return kExitRefused;
+  std::printf("Handle name: %s\n", Shown(handle).c_str());
 }
 
 // A missing browser is no failure of ours: say so and show the URL.
@@ -112,7 +153,6 @@ void OpenOrShow(const std::string& encoded_url) {
 }
 
 int ViewResults(const CliOptions& options) {
-  if (options.send) return Refuse(kMsgNotMeasured);  // --view runs nothing, so there is no score
   const std::string url = EncodeUrlForHandOver(BuildViewingUrl());
   if (!options.print_url) {
     OpenOrShow(url);
@@ -123,45 +163,55 @@ int ViewResults(const CliOptions& options) {
   } else {
     std::printf("%s\n", url.c_str());
   }
-  return 0;
+  return Finish(0);
 }
 
-void PrintText(const std::vector<CompletedRun>& runs, const ScoreSummary& summary, int processors) {
-  std::printf("Threads: %d (of %d logical processors; transform kernel: %s)\n", runs.front().report.threads,
-              processors, ActiveKernelName());
-  for (size_t r = 0; r < runs.size(); ++r) {
-    const CompletedRun& run = runs[r];
-    if (runs.size() > 1) std::printf("Run %zu\n", r + 1);
-    std::printf("  Score: %d  (%lld transforms in %lld ms)\n", run.score,
-                static_cast<long long>(run.report.transforms), static_cast<long long>(run.report.elapsed_ms));
-    std::printf("  Clock: %s\n", ToUtf8(run.clock).c_str());
-    for (size_t w = 0; w < run.report.workers.size(); ++w) {
-      const WorkerReport& worker = run.report.workers[w];
-      std::printf("  Worker %zu: %d transforms, %.0f%% of a processor\n", w, worker.transforms,
-                  worker.cpu_share * 100.0);
-    }
-    if (run.report.disturbed) {
-      std::printf("  DISTURBED: a worker got less than %.0f%% of the processor time it could have had;\n"
-                  "  another program was running. Do not trust this score.\n",
-                  CBenchmarkRun::kMinCpuShare * 100.0);
-    }
+// One run's lines, printed as soon as it is over.
+void PrintRun(const CompletedRun& run, int number, int runs) {
+  if (runs > 1) std::printf("Run %d\n", number);
+  std::printf("  Score: %d  (%lld transforms in %lld ms)\n", run.score, static_cast<long long>(run.report.transforms),
+              static_cast<long long>(run.report.elapsed_ms));
+  std::printf("  Clock: %s\n", ToUtf8(run.clock).c_str());
+  for (size_t w = 0; w < run.report.workers.size(); ++w) {
+    const WorkerReport& worker = run.report.workers[w];
+    std::printf("  Worker %zu: %d transforms, %.0f%% of a processor\n", w, worker.transforms, worker.cpu_share * 100.0);
   }
-  if (runs.size() > 1) {
-    std::printf("Median score: %d  (coefficient of variation %.1f%%)\n", summary.median,
-                summary.coefficient_of_variation * 100.0);
+  if (run.report.disturbed) {
+    std::printf("  DISTURBED: a worker got less than %.0f%% of the processor time it could have had;\n"
+                "  another program was running. Do not trust this score.\n",
+                CBenchmarkRun::kMinCpuShare * 100.0);
   }
+  std::fflush(stdout);
+}
+
+void PrintMedian(const ScoreSummary& summary) {
+  std::printf("Median score: %d  (coefficient of variation %.1f%%)\n", summary.median,
+              summary.coefficient_of_variation * 100.0);
+}
+
+CliRefusal HandleRefusal(const HandleChoice& handle, Status status) {
+  if (!handle.FromProfile()) return {"--handle", std::move(status)};
+  // The user never typed this name: say where it is kept, and the way out.
+  return {"the handle name stored in " + TerminalSafe(handle.profile_path) +
+              " (change it there or give --handle NAME)",
+          std::move(status)};
 }
 
 int Main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
   CliOptions options;
-  std::string error;
-  if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
-    std::fprintf(stderr, "kelvrane-cli: %s\n", error.c_str());
-    return kExitRefused;
+  CliRefusal refusal;
+  if (!ParseCliOptions(args, &options, &refusal)) {
+    // --json may come after the refused option; its reader still wants JSON.
+    return Finish(Refuse(refusal, std::find(args.begin(), args.end(), "--json") != args.end()));
   }
   if (options.help) {
     std::fputs(CliUsage().c_str(), stdout);
-    return 0;
+    return Finish(0);
+  }
+  if (options.version) {
+    std::fputs(VersionText("kelvrane-cli", ActiveKernelName()).c_str(), stdout);
+    return Finish(0);
   }
   // Viewing exchanges no values and tests nothing, as in the window.
   if (options.view) return ViewResults(options);
@@ -169,57 +219,94 @@ int Main(int argc, char** argv) {
   const int processors = LogicalProcessorCount();
   int32_t threads = processors;
   if (options.threads_text && !ParseDecimalInt32(*options.threads_text, &threads)) {
-    return Refuse(kMsgEnterInteger);
+    return Finish(Refuse({"--threads", Status::NotInteger(Shown(*options.threads_text))}, options.json));
   }
-  if (const CString refusal = CheckThreadCount(threads, processors); !refusal.empty()) return Refuse(refusal);
+  if (Status status = CheckThreadCount(threads, processors); !status.ok()) {
+    return Finish(Refuse({"--threads", std::move(status)}, options.json));
+  }
 
-  const CString handle = ChooseHandleName(options.handle, ProfileFilePath());
+  const HandleChoice handle = ChooseHandleName(options.handle, ProfileFilePath());
   const bool submitting = options.send || options.print_url;
-  if (const CString refusal = HandleNameRefusal(handle); !refusal.empty()) {
-    // The length is the window's limit on every exchange; the characters
-    // matter only to a submission, refused here before a run is wasted.
-    if (refusal != kMsgHandleNameChars || submitting) return Refuse(refusal);
+  // Only a submission carries the name; it is refused before a run is wasted.
+  if (submitting) {
+    if (Status status = CheckHandleName(handle.name); !status.ok()) {
+      return Finish(Refuse(HandleRefusal(handle, std::move(status)), options.json, handle.profile_path));
+    }
   }
 
+  InstallStopRequestHandlers();
   const SystemDescription system = DescribeSystem();
-  if (!options.json) PrintSystemDescription(system, handle);
+  if (!options.json) {
+    PrintSystemDescription(system, handle.name);
+    std::printf("Threads: %d (of %d logical processors; transform kernel: %s)\n", threads, processors,
+                ActiveKernelName());
+    // Nothing is measured for an output that cannot be written.
+    if (const int status = Finish(0); status != 0) return status;
+  }
 
   const bool show_progress = isatty(STDERR_FILENO) == 1;
+  const int runs = options.RunCount();
   CBenchmarkRun run;
   std::vector<CompletedRun> completed;
   std::vector<int32_t> scores;
-  for (int r = 1; r <= options.runs; ++r) {
-    std::function<void(int64_t)> progress;
-    if (show_progress) progress = [&](int64_t elapsed) { PrintProgress(r, options.runs, elapsed); };
-    const bool ok = run.Run(threads, progress);
-    if (show_progress) std::fprintf(stderr, "\r%40s\r", "");
-    if (!ok) {
-      std::fprintf(stderr, "kelvrane-cli: %s\n", ToUtf8(run.LastError()).c_str());
-      return kExitRunFailed;
+  for (int r = 1; r <= runs && StopRequestSignal() == 0; ++r) {
+    const Status status = run.Run(threads, [&](int64_t elapsed) {
+      if (StopRequestSignal() != 0) run.RequestStop();
+      if (show_progress) PrintProgress(r, runs, elapsed);
+    });
+    if (show_progress) EndProgressLine();
+    if (status.code() == Status::Code::kInterrupted) break;
+    if (!status.ok()) {
+      const CString words = UserMessage(status);
+      std::fprintf(stderr, "kelvrane-cli: %s (%s)\n", status.message().c_str(), ToUtf8(words).c_str());
+      return Finish(kExitFailed);
     }
     completed.push_back({run.m_nScore, run.m_strClock, run.LastReport()});
     scores.push_back(run.m_nScore);
+    if (!options.json) {
+      PrintRun(completed.back(), r, runs);
+    } else if (runs > 1) {
+      // The object comes at the end; meanwhile each run is reported as it ends.
+      std::fprintf(stderr, "run %d/%d: score %d%s\n", r, runs, run.m_nScore,
+                   run.LastReport().disturbed ? " (disturbed)" : "");
+    }
+  }
+
+  if (const int signal_number = StopRequestSignal(); signal_number != 0) {
+    std::fprintf(stderr, "kelvrane-cli: stopped by %s after %zu of %d runs\n", StopSignalName(signal_number),
+                 completed.size(), runs);
+    if (!completed.empty()) {
+      const ScoreSummary summary = SummarizeScores(scores);
+      if (options.json) {
+        PrintJson(completed, summary, processors, system, handle.name, true, nullptr);
+      } else if (completed.size() > 1) {
+        PrintMedian(summary);
+      }
+    }
+    return Finish(ExitStatusForStopSignal(signal_number));
   }
 
   const ScoreSummary summary = SummarizeScores(scores);
   std::string encoded_url;
   if (submitting) {
     const CompletedRun& chosen = completed[summary.median_index];
-    CString url, refusal;
-    if (!BuildSubmissionUrl(handle, system.cpu_name, system.os_name, chosen.clock,
-                            {chosen.score, processors, threads}, &url, &refusal)) {
-      return Refuse(refusal);
+    CString url;
+    // The thread count of the run that produced the score goes beside it.
+    const ResultNumbers numbers{chosen.score, processors, chosen.report.threads};
+    if (Status status = BuildSubmissionUrl(handle.name, system.cpu_name, system.os_name, chosen.clock, numbers, &url);
+        !status.ok()) {
+      return Finish(Refuse(HandleRefusal(handle, std::move(status)), options.json, handle.profile_path));
     }
     encoded_url = EncodeUrlForHandOver(url);
   }
   if (options.json) {
-    PrintJson(completed, summary, processors, system, handle, options.print_url ? &encoded_url : nullptr);
+    PrintJson(completed, summary, processors, system, handle.name, false, options.print_url ? &encoded_url : nullptr);
   } else {
-    PrintText(completed, summary, processors);
+    if (runs > 1) PrintMedian(summary);
     if (options.print_url) std::printf("%s\n", encoded_url.c_str());
   }
   if (submitting && !options.print_url) OpenOrShow(encoded_url);
-  return 0;
+  return Finish(0);
 }
 
 }  // namespace

@@ -7,25 +7,38 @@
 #include <vector>
 
 #include "common/cstring.h"
+#include "common/status.h"
 
 namespace kelvrane {
 
 struct CliOptions {
   std::optional<CString> threads_text;  // as typed; checked against the processor count later
-  int runs = 1;
+  std::optional<int> runs;              // --runs; one run when absent
   bool json = false;
   bool help = false;
+  bool version = false;
   std::optional<CString> handle;  // --handle; else the profile's
   bool send = false;              // open the submission URL after the run
   bool view = false;              // open the viewing URL; no run
   bool print_url = false;         // print the URL instead of opening it
+
+  int RunCount() const { return runs.value_or(1); }
 };
 
 constexpr int kMaxRuns = 1000;
 
-// Parses argv[1..]. On a bad option returns false with a one-line message
-// (UTF-8) in *error; the options are then unspecified.
-bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, std::string* error);
+// Why the command line was refused: what the refusal concerns (an option's
+// name such as "--threads", shown before the reason; empty for none) and the
+// reason.
+struct CliRefusal {
+  std::string subject;
+  Status status;
+};
+
+// Parses argv[1..]. Unknown options, missing values, a bad --runs and
+// options that conflict or would be ignored are refused: false, with
+// *refusal set (the subject safe to print); the options are then unspecified.
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, CliRefusal* refusal);
 
 // The text of --help.
 std::string CliUsage();

@@ -1,26 +1,15 @@
 #include "cli/submission.h"
 
-#include "common/messages.h"
 #include "common/processors.h"
 #include "common/profile.h"
-#include "publish/result_url.h"
 #include "sysinfo/cpu_info.h"
 #include "sysinfo/os_name.h"
 
 namespace kelvrane {
 
-CString ChooseHandleName(const std::optional<CString>& given, const std::string& profile_path) {
-  if (given) return *given;
-  return ReadProfileString(profile_path, kProfileSection, kProfileHandleNameKey, kDefaultHandleName);
-}
-
-CString HandleNameRefusal(const CString& handle_name) {
-  if (handle_name.size() > static_cast<size_t>(kMaxHandleNameChars)) {
-    return FormatMessageText(kMsgMaxChars, {DecimalText(kMaxHandleNameChars)});
-  }
-  CString rewritten;
-  if (!ApplyHandleNamePass(handle_name, &rewritten)) return kMsgHandleNameChars;
-  return {};
+HandleChoice ChooseHandleName(const std::optional<CString>& given, const std::string& profile_path) {
+  if (given) return {*given, {}};
+  return {ReadProfileString(profile_path, kProfileSection, kProfileHandleNameKey, kDefaultHandleName), profile_path};
 }
 
 SystemDescription DescribeSystem() {

@@ -11,13 +11,18 @@
 
 namespace kelvrane {
 
+// The handle name and where it came from.
+struct HandleChoice {
+  CString name;
+  // The profile file it was read from (or would have been: the default
+  // stands in for a missing file); empty when given on the command line.
+  std::string profile_path;
+  bool FromProfile() const { return !profile_path.empty(); }
+};
+
 // The handle name given on the command line, else the one the desktop
 // program stored in the profile at `profile_path`, else "nameless".
-CString ChooseHandleName(const std::optional<CString>& given, const std::string& profile_path);
-
-// The message that refuses `handle_name` for a submission, or the empty text:
-// more than 32 units (the window's length message), then "&", "=" or "!".
-CString HandleNameRefusal(const CString& handle_name);
+HandleChoice ChooseHandleName(const std::optional<CString>& given, const std::string& profile_path);
 
 // The machine as the window shows it before any run.
 struct SystemDescription {

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "common/cstring.h"
+#include "common/status.h"
+#include "common/utf.h"
 
 namespace kelvrane {
 
@@ -20,6 +23,10 @@ inline constexpr char16_t kMsgTooManyThreads[] =
     u"ｽﾚｯﾄﾞの数はﾌﾟﾛｾｯｻの数の２倍までに設定してください。";
 inline constexpr char16_t kMsgThreadCreationFailed[] =
     u"ｽﾚｯﾄﾞを作成できませんでした。計測を中止しました。";
+
+// Refusals of a submission.
+inline constexpr char16_t kMsgNotMeasured[] = u"まだ、計測されていません。";
+inline constexpr char16_t kMsgHandleNameChars[] = u"ﾊﾝﾄﾞﾙﾈｰﾑに & = ! の文字を入れないでください。";
 
 // Replaces %1, %2, ... (up to %9) with the given texts.
 inline CString FormatMessageText(const char16_t* pattern, std::initializer_list<CString> args) {
@@ -41,6 +48,28 @@ inline CString FormatMessageText(const char16_t* pattern, std::initializer_list<
 inline CString DecimalText(long long value) {
   const std::string s = std::to_string(value);
   return CString(s.begin(), s.end());
+}
+
+// The window's words for a refusal or failure; empty for a reason the
+// window never meets (an interrupted run, a command-line usage error).
+inline CString UserMessage(const Status& status) {
+  switch (status.code()) {
+    case Status::Code::kNotInteger: return kMsgEnterInteger;
+    case Status::Code::kOutOfRange:
+      return FormatMessageText(kMsgIntegerRange, {DecimalText(status.lower()), DecimalText(status.upper())});
+    case Status::Code::kTooManyThreads: return kMsgTooManyThreads;
+    case Status::Code::kTooLong: return FormatMessageText(kMsgMaxChars, {DecimalText(status.upper())});
+    case Status::Code::kForbiddenCharacter: return kMsgHandleNameChars;
+    case Status::Code::kNotMeasured: return kMsgNotMeasured;
+    case Status::Code::kThreadCreationFailed:
+      // The system's own reason follows the window's sentence.
+      return CString(kMsgThreadCreationFailed) + u" (" +
+             FromUtf8(std::generic_category().message(status.error_number())) + u")";
+    case Status::Code::kOk:
+    case Status::Code::kInterrupted:
+    case Status::Code::kUsage: break;
+  }
+  return {};
 }
 
 // A clock rate as the window shows it: "%.3lfGHz".

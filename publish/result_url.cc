@@ -52,6 +52,14 @@ CString ApplyNamePass(const CString& text) {
   return out;
 }
 
+Status CheckHandleName(const CString& handle_name) {
+  if (handle_name.size() > static_cast<size_t>(kMaxHandleNameChars)) return Status::TooLong(kMaxHandleNameChars);
+  for (char16_t c : handle_name) {
+    if (BreaksQuery(c)) return Status::ForbiddenCharacter(c);
+  }
+  return Status();
+}
+
 bool ApplyHandleNamePass(const CString& handle_name, CString* out) {
   CString copy = handle_name;
   for (char16_t& c : copy) {
@@ -68,18 +76,12 @@ int32_t CheckValue(int32_t score) {
   return static_cast<int32_t>(static_cast<uint32_t>(score) * kCheckMultiplier + kCheckAddend);
 }
 
-bool BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, const CString& os_name,
-                        const CString& clock_text, const ResultNumbers& numbers, CString* url,
-                        CString* refusal) {
-  if (numbers.score == kScoreNotMeasured) {
-    *refusal = kMsgNotMeasured;
-    return false;
-  }
+Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, const CString& os_name,
+                          const CString& clock_text, const ResultNumbers& numbers, CString* url) {
+  if (numbers.score == kScoreNotMeasured) return Status::NotMeasured();
+  if (Status status = CheckHandleName(handle_name); !status.ok()) return status;
   CString handle;
-  if (!ApplyHandleNamePass(handle_name, &handle)) {
-    *refusal = kMsgHandleNameChars;
-    return false;
-  }
+  ApplyHandleNamePass(handle_name, &handle);  // cannot refuse: checked above
   CString text = ResultServerBaseAddress();
   text += u"fftsend2.cgi";
   text += u"?ACTION=regist&HANDLE=" + handle;
@@ -90,7 +92,7 @@ bool BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, con
   text += u"&THREAD=" + DecimalText(numbers.threads);
   text += u"&1354WC=" + DecimalText(CheckValue(numbers.score));
   *url = std::move(text);
-  return true;
+  return Status();
 }
 
 CString BuildViewingUrl() { return ResultServerBaseAddress() + u"fftentry2.cgi?ACTION=noregist"; }

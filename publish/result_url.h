@@ -15,12 +15,10 @@
 #include <string>
 
 #include "common/cstring.h"
+#include "common/messages.h"
+#include "common/status.h"
 
 namespace kelvrane {
-
-// Refusals of a submission, shown to the user as they are.
-inline constexpr char16_t kMsgNotMeasured[] = u"まだ、計測されていません。";
-inline constexpr char16_t kMsgHandleNameChars[] = u"ﾊﾝﾄﾞﾙﾈｰﾑに & = ! の文字を入れないでください。";
 
 // The longest handle name the window accepts, in UTF-16 code units.
 inline constexpr int kMaxHandleNameChars = 32;
@@ -32,7 +30,9 @@ inline constexpr int32_t kScoreNotMeasured = -1;
 struct ResultNumbers {
   int32_t score = kScoreNotMeasured;  // the last run's score; -1 before the first run
   int32_t processors = 0;             // logical processors found at start-up
-  int32_t threads = 0;                // thread count as just read from the user
+  // The thread count of the run that produced the score: sending another
+  // count beside it would publish a result nobody measured.
+  int32_t threads = 0;
 };
 
 // "http://" + the result server's host (a build setting) + "/kelvrane/".
@@ -43,6 +43,11 @@ CString ResultServerBaseAddress();
 // becomes a blank, each "+" becomes "!"; every other code unit, full-width
 // forms and Japanese included, stays. The length never changes.
 CString ApplyNamePass(const CString& text);
+
+// Whether `handle_name` can be submitted, the checks in the order every
+// front end applies them: kTooLong above kMaxHandleNameChars units, then
+// kForbiddenCharacter at the first "&", "=" or "!".
+Status CheckHandleName(const CString& handle_name);
 
 // The handle-name pass: each "+" becomes "!". Returns false (and leaves
 // *out unspecified) when the text holds "&", "=" or "!".
@@ -56,14 +61,11 @@ int32_t CheckValue(int32_t score);
 //   ?ACTION=regist&HANDLE=h&CPU=c&OS=o&FREQ=clock&PROCESSER=p&THREAD=t&1354WC=check
 // with h, c and o after their passes and clock unchanged. Nothing is
 // encoded (see EncodeUrlForHandOver). Refusals, in this order: a score of -1
-// gives kMsgNotMeasured, a handle name with "&", "=" or "!" gives
-// kMsgHandleNameChars; then false is returned with the message in *refusal
-// and *url is left alone. On success *refusal is left alone. The handle
-// name's length is the caller's to check (at most 32 units, with the
-// framework's own message), before this is called.
-bool BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, const CString& os_name,
-                        const CString& clock_text, const ResultNumbers& numbers, CString* url,
-                        CString* refusal);
+// gives kNotMeasured, then CheckHandleName's; *url is then left alone. (The
+// window checks the length earlier, when it takes the name from its field,
+// so there only the characters can still be refused here.)
+Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, const CString& os_name,
+                          const CString& clock_text, const ResultNumbers& numbers, CString* url);
 
 // The viewing URL text: the base address + "fftentry2.cgi?ACTION=noregist".
 CString BuildViewingUrl();

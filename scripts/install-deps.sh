@@ -8,6 +8,8 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # JSON parsing in the command-line tests
+  nlohmann-json3-dev
   # comparison transform for the benchmark target only (never linked into the product)
   libfftw3-dev
   # desktop program: Qt 6 Widgets, the Japanese Gothic and the metric twin of Arial

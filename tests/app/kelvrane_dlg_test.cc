@@ -23,6 +23,7 @@
 #include "common/messages.h"
 #include "common/profile.h"
 #include "common/utf.h"
+#include "common/version.h"
 #include "platform/qt_text.h"
 #include "publish/result_url.h"
 #include "tests/platform/window_test.h"
@@ -133,7 +134,7 @@ class MainDialogTest : public WindowTest {
 TEST_F(MainDialogTest, FirstStartWithoutProfile) {
   auto dialog = MakeDialog();
   EXPECT_EQ(dialog->size(), QSize(520, 177));  // 297 x 109 units of 7 x 13 pixels
-  EXPECT_EQ(dialog->windowTitle(), "Kelvrane Ver.2.2");
+  EXPECT_EQ(dialog->windowTitle(), "Kelvrane Ver." KELVRANE_VERSION_SHORT);
   EXPECT_EQ(dialog->GetDlgItemText(IDC_CPU_NAME), u"スタティック");  // until initialisation
   RunModal(*dialog, [&] {
     EXPECT_EQ(Edit(*dialog, IDC_HANDLE_NAME)->text(), "nameless");
@@ -291,7 +292,7 @@ TEST_F(MainDialogTest, ThreadCountAboveTwiceTheProcessorsIsRefused) {
     Retype(*dialog, IDC_THREADS, "8");
     Click(*dialog, IDC_BENCHMARK_START);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], dialog->m_run.LastError());
+    EXPECT_EQ(messages_[0], UserMessage(dialog->m_run.LastStatus()));
     EXPECT_FALSE(messages_[0].empty());
     EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE), u"?");
     EXPECT_EQ(dialog->m_nScore, -1);
@@ -360,9 +361,9 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
     numbers.processors = 4;
     numbers.threads = 1;
     CString expected;
-    CString refusal;
     ASSERT_TRUE(BuildSubmissionUrl(u"Taro+Hanako", u"Quad+ CPU!", u"Example OS", clock.toStdU16String(), numbers,
-                                   &expected, &refusal));
+                                   &expected)
+                    .ok());
     ASSERT_EQ(urls_.size(), 1u);
     EXPECT_EQ(urls_[0], WidenLatin1(EncodeUrlForHandOver(expected)));
     EXPECT_NE(urls_[0].find(u"HANDLE=Taro!Hanako&CPU=Quad!%20CPU%20&"), CString::npos) << ToQString(urls_[0]).toStdString();

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -29,20 +30,23 @@ TEST(RunArithmetic, ScoreScaling) {
 }
 
 TEST(RunArithmetic, ClockText) {
-  EXPECT_TRUE(FormatClockText(10370.0, 3050) == u"3.400GHz");
-  EXPECT_TRUE(FormatClockText(0.0, 3001) == u"0.000GHz");
-  EXPECT_TRUE(FormatClockText(-3001.0, 3001) == u"-1.000GHz");
+  EXPECT_EQ(FormatClockText(10370.0, 3050), u"3.400GHz");
+  EXPECT_EQ(FormatClockText(0.0, 3001), u"0.000GHz");
+  EXPECT_EQ(FormatClockText(-3001.0, 3001), u"-1.000GHz");
 }
 
-// Time passes only when the run sleeps; the counter reads what the test says.
+// Time passes only when the run sleeps, and then in large jumps, so a run
+// takes a handful of polls instead of 300 slices shared with busy workers.
+// The counter reads what the test says.
 class FakeClock : public RunClock {
  public:
+  static constexpr int kJumpMs = 700;
   explicit FakeClock(int64_t start_ms, std::vector<uint64_t> counter)
       : now_(start_ms), counter_(std::move(counter)) {}
   int64_t NowMs() override { return now_; }
   void SleepMs(int ms) override {
-    now_ += ms;
-    sched_yield();
+    now_ += std::max(ms, kJumpMs);
+    sched_yield();  // lets a starting worker take its record
   }
   uint64_t ReadCounter() override { return counter_.at(reads_++); }
 
@@ -79,7 +83,7 @@ TEST(BenchmarkRun, ScoresTheTimeThatPassedOnTheRunClock) {
   FakeClock clock(9'999'000, {c0, c0 + 10'370'000'000});
   CountingLauncher launcher;
   CBenchmarkRun run(clock, launcher);
-  ASSERT_TRUE(run.Run(3));
+  ASSERT_TRUE(run.Run(3).ok());
 
   const RunReport& report = run.LastReport();
   EXPECT_EQ(launcher.starts_, 3);
@@ -95,7 +99,7 @@ TEST(BenchmarkRun, ScoresTheTimeThatPassedOnTheRunClock) {
   EXPECT_EQ(report.transforms, total);
   EXPECT_EQ(run.m_nScore, ScaleScore(total, report.elapsed_ms));
   EXPECT_DOUBLE_EQ(report.megacycles, 10370.0);
-  EXPECT_TRUE(run.m_strClock == FormatClockText(10370.0, report.elapsed_ms));
+  EXPECT_EQ(run.m_strClock, FormatClockText(10370.0, report.elapsed_ms));
   EXPECT_EQ(run.m_bStop.load(), 1);
 }
 
@@ -107,21 +111,56 @@ TEST(BenchmarkRun, FailedThreadCreationStopsJoinsAndKeepsTheScore) {
     CBenchmarkRun run(clock, launcher);
     run.m_nScore = 4321;
     run.m_strClock = u"1.234GHz";
-    EXPECT_FALSE(run.Run(4));
+    const Status status = run.Run(4);
+    EXPECT_EQ(status.code(), Status::Code::kThreadCreationFailed);
+    EXPECT_EQ(status.error_number(), EAGAIN);
+    EXPECT_EQ(run.LastStatus().code(), Status::Code::kThreadCreationFailed);
     EXPECT_EQ(launcher.starts_, fail_at);
     EXPECT_EQ(launcher.joins_, fail_at);
     EXPECT_EQ(run.m_nScore, 4321);
-    EXPECT_TRUE(run.m_strClock == u"1.234GHz");
+    EXPECT_EQ(run.m_strClock, u"1.234GHz");
     EXPECT_EQ(run.m_bStop.load(), 1);
-    EXPECT_NE(ToUtf8(run.LastError()).find("ｽﾚｯﾄﾞを作成できませんでした"), std::string::npos);
   }
+}
+
+// A stop request (Ctrl-C on the command line) while workers start or run:
+// every started worker is joined, nothing is scored, and the next run is
+// not affected by the old request.
+TEST(BenchmarkRun, StopRequestJoinsTheWorkersAndKeepsTheScore) {
+  for (int64_t stop_after_ms : {int64_t{0}, int64_t{CBenchmarkRun::kRunMs}}) {
+    SCOPED_TRACE(stop_after_ms);
+    FakeClock clock(0, {1, 2, 3, 4});
+    CountingLauncher launcher;
+    CBenchmarkRun run(clock, launcher);
+    run.m_nScore = 4321;
+    const Status status = run.Run(3, [&](int64_t elapsed) {
+      if (elapsed >= stop_after_ms) run.RequestStop();
+    });
+    EXPECT_EQ(status.code(), Status::Code::kInterrupted);
+    EXPECT_EQ(launcher.joins_, launcher.starts_);
+    EXPECT_EQ(run.m_nScore, 4321);
+    EXPECT_EQ(run.m_bStop.load(), 1);
+    EXPECT_TRUE(run.Run(1).ok());
+  }
+}
+
+TEST(BenchmarkRun, RefusesAThreadCountBeyondItsTables) {
+  FakeClock clock(0, {});
+  CountingLauncher launcher;
+  CBenchmarkRun run(clock, launcher);
+  for (int32_t threads : {0, CBenchmarkRun::kMaxWorkers + 1}) {
+    const Status status = run.Run(threads);
+    EXPECT_EQ(status.code(), Status::Code::kOutOfRange);
+    EXPECT_EQ(status.upper(), CBenchmarkRun::kMaxWorkers);
+  }
+  EXPECT_EQ(launcher.starts_, 0);
 }
 
 TEST(BenchmarkRun, SecondRunStartsFromZero) {
   FakeClock clock(0, {0, 0, 0, 0});
   CBenchmarkRun run(clock);
-  ASSERT_TRUE(run.Run(2));
-  ASSERT_TRUE(run.Run(1));
+  ASSERT_TRUE(run.Run(2).ok());
+  ASSERT_TRUE(run.Run(1).ok());
   EXPECT_EQ(run.LastReport().workers.size(), 1u);
   EXPECT_EQ(run.m_nScore, ScaleScore(run.m_nWorkerIterations[0], run.LastReport().elapsed_ms));
 }
@@ -173,7 +212,7 @@ TEST(BenchmarkRun, WorkersRunOnEveryProcessorOfTheProcess) {
   FakeClock clock(0, {0, 0});
   AffinityRecordingLauncher launcher;
   CBenchmarkRun run(clock, launcher);
-  ASSERT_TRUE(run.Run(2));
+  ASSERT_TRUE(run.Run(2).ok());
   EXPECT_EQ(launcher.smallest_worker_set.load(), LogicalProcessorCount());
 }
 
@@ -188,19 +227,18 @@ bool IsClockText(const std::string& text) {
   return true;
 }
 
-// Real runs of about 3 s each, on the real clock: also what ThreadSanitizer
-// checks the handshake, the flags and the counts with.
-class RealRun : public testing::TestWithParam<int> {};
-
-TEST_P(RealRun, CompletesWithAScoreAndAClockText) {
-  const int threads = GetParam();
+// One real run of about 3 s on the real clock and threads, with more than
+// one worker: also what ThreadSanitizer checks the handshake, the flags and
+// the counts with. Everything else runs on the fake clock.
+TEST(RealRun, CompletesWithAScoreAndAClockText) {
+  const int threads = 2;
   CBenchmarkRun run;
   int64_t last_progress = -1;
   bool progress_monotonic = true;
   ASSERT_TRUE(run.Run(threads, [&](int64_t elapsed) {
     progress_monotonic = progress_monotonic && elapsed >= last_progress;
     last_progress = elapsed;
-  }));
+  }).ok());
   const RunReport& report = run.LastReport();
   EXPECT_TRUE(progress_monotonic);
   EXPECT_GT(report.elapsed_ms, CBenchmarkRun::kRunMs);
@@ -213,8 +251,6 @@ TEST_P(RealRun, CompletesWithAScoreAndAClockText) {
   const std::string clock = ToUtf8(run.m_strClock);
   EXPECT_TRUE(IsClockText(clock)) << clock;
 }
-
-INSTANTIATE_TEST_SUITE_P(Threads, RealRun, testing::Values(1, 2, 3, 4));
 
 }  // namespace
 }  // namespace kelvrane

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <time.h>
 
 namespace kelvrane {
 namespace {
@@ -24,12 +24,23 @@ TEST(MilliClock, FollowsTheFormulaAndWraps) {
   }
 }
 
+// Both bounds come from the clock the reading comes from: time() may still
+// report the previous second just after clock_gettime crossed it.
 TEST(MilliClock, ReadsTheSystemTime) {
-  const int64_t before = std::time(nullptr);
+  const auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return MilliClockAt(t.tv_sec, static_cast<int32_t>(t.tv_nsec / 1000000));
+  };
+  const int32_t before = now();
   const int32_t reading = GetMilliClock();
-  const int64_t after = std::time(nullptr);
-  EXPECT_GE(reading, MilliClockAt(before, 0) - (before % 10000 == 9999 ? 10000000 : 0));
-  EXPECT_LE(reading, MilliClockAt(after, 999) + (after % 10000 == 0 ? 10000000 : 0));
+  const int32_t after = now();
+  if (before <= after) {
+    EXPECT_GE(reading, before);
+    EXPECT_LE(reading, after);
+  } else {  // the clock wrapped to 0 in between
+    EXPECT_TRUE(reading >= before || reading <= after) << before << " " << reading << " " << after;
+  }
 }
 
 }  // namespace

@@ -26,18 +26,16 @@ TEST(ResultUrlTest, BaseAddressFromTheBuildSettings) {
 
 TEST(ResultUrlTest, WorkedExampleOfASubmission) {
   const ResultNumbers numbers{12345, 4, 4};
-  CString url, refusal;
-  ASSERT_TRUE(BuildSubmissionUrl(u"Taro+Hanako", u"Quad+ CPU!", u"Example OS", u"3.400GHz", numbers, &url,
-                                 &refusal));
+  CString url;
+  ASSERT_TRUE(BuildSubmissionUrl(u"Taro+Hanako", u"Quad+ CPU!", u"Example OS", u"3.400GHz", numbers, &url).ok());
   EXPECT_EQ(url, kBase + u"fftsend2.cgi?ACTION=regist&HANDLE=Taro!Hanako&CPU=Quad! CPU &OS=Example OS"
                          u"&FREQ=3.400GHz&PROCESSER=4&THREAD=4&1354WC=" + Decimal(ExpectedCheck(12345)));
-  EXPECT_TRUE(refusal.empty());
 }
 
 TEST(ResultUrlTest, ValuesGoInAsTheyAreAfterThePasses) {
   const ResultNumbers numbers{0, 8, 3};
-  CString url, refusal;
-  ASSERT_TRUE(BuildSubmissionUrl(u"", u"Ｑｕａｄ！＋ 日本", u"OS #1 100% a/b?c=d&e", u"", numbers, &url, &refusal));
+  CString url;
+  ASSERT_TRUE(BuildSubmissionUrl(u"", u"Ｑｕａｄ！＋ 日本", u"OS #1 100% a/b?c=d&e", u"", numbers, &url).ok());
   EXPECT_EQ(url, kBase + u"fftsend2.cgi?ACTION=regist&HANDLE=&CPU=Ｑｕａｄ！＋ 日本&OS=OS #1 100% a/b?c d e"
                          u"&FREQ=&PROCESSER=8&THREAD=3&1354WC=" + Decimal(TEST_CHECK_ADDEND));
 }
@@ -78,31 +76,56 @@ TEST(ResultUrlTest, HandleNamePass) {
 }
 
 TEST(ResultUrlTest, RefusalsLeaveEverythingAsItWas) {
-  CString url = u"old", refusal;
-  EXPECT_FALSE(BuildSubmissionUrl(u"Taro", u"CPU", u"OS", u"1.000GHz", {kScoreNotMeasured, 4, 4}, &url, &refusal));
-  EXPECT_EQ(refusal, kMsgNotMeasured);
+  CString url = u"old";
+  Status status = BuildSubmissionUrl(u"Taro", u"CPU", u"OS", u"1.000GHz", {kScoreNotMeasured, 4, 4}, &url);
+  EXPECT_EQ(status.code(), Status::Code::kNotMeasured);
+  EXPECT_EQ(UserMessage(status), kMsgNotMeasured);
   EXPECT_EQ(url, u"old");
 
   // The not-measured refusal comes first, even with a bad handle name.
-  EXPECT_FALSE(BuildSubmissionUrl(u"a&b", u"CPU", u"OS", u"", {kScoreNotMeasured, 4, 4}, &url, &refusal));
-  EXPECT_EQ(refusal, kMsgNotMeasured);
+  status = BuildSubmissionUrl(u"a&b", u"CPU", u"OS", u"", {kScoreNotMeasured, 4, 4}, &url);
+  EXPECT_EQ(status.code(), Status::Code::kNotMeasured);
 
   for (const char16_t* handle : {u"a&b", u"a=b", u"Taro+Hanako!"}) {
     SCOPED_TRACE(ToUtf8(handle));
-    refusal.clear();
-    EXPECT_FALSE(BuildSubmissionUrl(handle, u"CPU", u"OS", u"", {100, 4, 4}, &url, &refusal));
-    EXPECT_EQ(refusal, kMsgHandleNameChars);
+    status = BuildSubmissionUrl(handle, u"CPU", u"OS", u"", {100, 4, 4}, &url);
+    EXPECT_EQ(status.code(), Status::Code::kForbiddenCharacter);
+    EXPECT_EQ(UserMessage(status), kMsgHandleNameChars);
     EXPECT_EQ(url, u"old");
   }
+}
+
+// One order of checks for every front end: the length first, so a long name
+// with a forbidden character is told its length.
+TEST(CheckHandleNameTest, LengthThenCharacters) {
+  const CString limit(32, u'x');
+  CString astral;  // a character is a UTF-16 code unit: 16 outside the BMP are 32
+  for (int i = 0; i < 16; ++i) astral += u"\U0001F600";
+  const struct { CString name; Status::Code code; } kCases[] = {
+      {limit, Status::Code::kOk},
+      {limit + u"x", Status::Code::kTooLong},
+      {limit + u"&", Status::Code::kTooLong},
+      {u"a!", Status::Code::kForbiddenCharacter},
+      {u"Taro+Hanako", Status::Code::kOk},
+      {u"", Status::Code::kOk},
+      {u"\uFF01\uFF0B", Status::Code::kOk},  // full-width ! and + go through
+      {astral, Status::Code::kOk},
+      {astral + u"a", Status::Code::kTooLong},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(ToUtf8(c.name));
+    EXPECT_EQ(CheckHandleName(c.name).code(), c.code);
+  }
+  EXPECT_EQ(UserMessage(CheckHandleName(limit + u"x")), u"32 文字以内で入力してください。");
 }
 
 TEST(ResultUrlTest, EverySubmissionOfTheSameValuesSendsTheSameQuery) {
   // The caller's texts are never rewritten, so a second submission cannot
   // turn the "!" of a "+" into a blank.
   const CString handle = u"Taro+Hanako", cpu = u"Quad+ CPU!", os = u"OS+";
-  CString first, second, refusal;
-  ASSERT_TRUE(BuildSubmissionUrl(handle, cpu, os, u"3.400GHz", {10, 4, 4}, &first, &refusal));
-  ASSERT_TRUE(BuildSubmissionUrl(handle, cpu, os, u"3.400GHz", {10, 4, 4}, &second, &refusal));
+  CString first, second;
+  ASSERT_TRUE(BuildSubmissionUrl(handle, cpu, os, u"3.400GHz", {10, 4, 4}, &first).ok());
+  ASSERT_TRUE(BuildSubmissionUrl(handle, cpu, os, u"3.400GHz", {10, 4, 4}, &second).ok());
   EXPECT_EQ(first, second);
   EXPECT_EQ(handle, u"Taro+Hanako");
   EXPECT_EQ(cpu, u"Quad+ CPU!");
@@ -157,9 +180,10 @@ std::string PercentDecode(const std::string& text) {
 }
 
 TEST(EncodeUrlForHandOverTest, ServerDecodesExactlyTheBuiltValues) {
-  CString url, refusal;
+  CString url;
   ASSERT_TRUE(BuildSubmissionUrl(u"名前 #1 50%", u"  Intel(R) Xeon(R) CPU @ 2.70GHz", u"Debian GNU/Linux 12 (bookworm)",
-                                 u"2.700GHz", {4321, 2, 2}, &url, &refusal));
+                                 u"2.700GHz", {4321, 2, 2}, &url)
+                  .ok());
   const std::string encoded = EncodeUrlForHandOver(url);
   for (char c : encoded) EXPECT_TRUE(c > 0x20 && c < 0x7F && c != '#' && c != ' ') << c;
   EXPECT_EQ(PercentDecode(encoded), ToUtf8(url));

@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev libgl-dev fonts-ipafont-gothic fonts-liberation fontconfig
   # a display for the desktop program on machines without one, and for screenshots
   xvfb xauth
+  # the Debian package and the checks of its menu entry, AppStream file and manual pages
+  dpkg-dev appstream desktop-file-utils lintian
 )
 
 missing=()

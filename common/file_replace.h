@@ -3,13 +3,15 @@
 // the new text goes to a temporary file beside the old one, which is flushed
 // and renamed over it.
 //
-// The replaced file keeps its owner, group and permission bits. A symbolic
-// link is written through, to the file it names, and stays a link, but only
-// when link and file have one owner and that owner is the effective user (or
-// the effective user is root: a user's settings folder is full of such links,
-// and only its owner can plant one). A program running as root (sudo keeping
-// HOME) writes the user's file as the user's, and a file it creates takes the
-// owner of its folder, so the user can still change it afterwards.
+// The replaced file keeps its owner, group and permission bits; a read-only
+// file, another user's file and a file with further hard links are refused.
+// A symbolic link (settings kept in a repository of one's own, say) is written
+// through, to the file it names, and stays a link, but only when link and
+// file have one owner and that owner is the effective user or root runs us:
+// whoever can plant a link must not make us replace someone else's file. A
+// program running as root (sudo keeping HOME) writes the user's file as the
+// user's, and a file or folder it creates takes the owner of the folder it
+// is made in, so the user can still change it afterwards.
 #ifndef KELVRANE_COMMON_FILE_REPLACE_H_
 #define KELVRANE_COMMON_FILE_REPLACE_H_
 

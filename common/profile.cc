@@ -1,16 +1,11 @@
 #include "common/profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "common/file_read.h"
+#include "common/file_replace.h"
 #include "common/utf.h"
 
 namespace kelvrane {
@@ -18,61 +13,6 @@ namespace {
 
 constexpr std::string_view kFileName = "kelvrane.INI";
 constexpr std::string_view kFolderName = "kelvrane";
-
-// ---- Reading and writing whole files ----------------------------------
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Creates each missing folder of `dir` (mode 0700, as configuration folders
-// are private).
-bool MakeFolders(const std::string& dir) {
-  if (dir.empty()) return true;
-  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-    const std::string part = dir.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  struct stat info {};
-  return stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Writes `text` to a temporary file beside `path`, flushes it and renames it
-// over `path`; the folder entry is flushed too, so the rename survives a
-// crash. On any failure the temporary file is removed and `path` untouched.
-bool ReplaceFileAtomically(const std::string& path, std::string_view text, mode_t mode) {
-  const std::string folder = FolderOf(path);
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  const int dir_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    (void)fsync(dir_fd);
-    close(dir_fd);
-  }
-  return true;
-}
 
 // ---- The INI text ------------------------------------------------------
 
@@ -238,14 +178,125 @@ std::string UnquoteValue(std::string_view raw) {
   return out;
 }
 
-bool HoldsZeroByte(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 std::string_view WithoutByteOrderMark(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   return text;
 }
 
+// Whether `text` is a profile this program may read and rewrite. Anything
+// else is left exactly as it is: a rewrite would lose what we cannot decode.
+ProfileStatus Classify(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos || text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+    return ProfileStatus::kNotText;
+  }
+  if (ToUtf8(FromUtf8(text)) != text) return ProfileStatus::kNotUtf8;
+  return ProfileStatus::kOk;
+}
+
+// The file's text, or why there is none to use. A missing file is an empty one.
+ProfileStatus ReadProfileText(const std::string& path, std::string* text) {
+  if (path.empty()) return ProfileStatus::kNoPath;
+  bool too_large = false;
+  switch (ReadFileHead(path, kProfileMaxBytes, text, &too_large)) {
+    case FileReadStatus::kRead:
+      return too_large ? ProfileStatus::kTooLarge : Classify(*text);
+    case FileReadStatus::kMissing:
+      text->clear();
+      return ProfileStatus::kOk;
+    case FileReadStatus::kFailed:
+      break;
+  }
+  return ProfileStatus::kUnreadable;
+}
+
+// The names as the file's lines hold them, or nothing when a name could not
+// be found again once written.
+std::optional<std::string> NameForFile(std::u16string_view name, bool is_key) {
+  const std::string text(Trim(ToUtf8(name)));
+  if (text.empty() || text.find_first_of("]=") != std::string::npos) return std::nullopt;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return std::nullopt;
+  }
+  // A key line that starts like a section or a comment is not read as a key.
+  if (is_key && (text.front() == '[' || text.front() == ';' || text.front() == '#')) return std::nullopt;
+  return text;
+}
+
+ProfileStatus FromReplaceStatus(ReplaceStatus status) {
+  switch (status) {
+    case ReplaceStatus::kReplaced: return ProfileStatus::kOk;
+    case ReplaceStatus::kReadOnly: return ProfileStatus::kReadOnly;
+    case ReplaceStatus::kNotOwned: return ProfileStatus::kNotOwned;
+    case ReplaceStatus::kDanglingLink: return ProfileStatus::kDanglingLink;
+    case ReplaceStatus::kHardLinked: return ProfileStatus::kHardLinked;
+    case ReplaceStatus::kNotRegular: return ProfileStatus::kUnreadable;
+    case ReplaceStatus::kFailed: break;
+  }
+  return ProfileStatus::kWriteFailed;
+}
+
+// The text with `key` in `section` set to `entry` (a whole "Key=Value").
+std::string WithEntry(const std::string& text, const std::string& section, const std::string& key,
+                      const std::string& entry, std::optional<std::string>* old_value) {
+  const std::string_view body = WithoutByteOrderMark(text);
+  const size_t body_offset = text.size() - body.size();
+  const std::vector<Line> lines = SplitLines(body);
+  const bool crlf = !lines.empty() && body.substr(0, lines[0].end).find("\r\n") != std::string_view::npos;
+  const std::string newline = crlf ? "\r\n" : "\n";
+
+  const KeyPlace place = FindKey(lines, section, key);
+  if (place.key_found) {
+    *old_value = UnquoteValue(place.raw_value);
+    const Line& line = lines[place.line];
+    return text.substr(0, body_offset + line.begin) + entry + newline + text.substr(body_offset + line.end);
+  }
+  if (place.section_found) {
+    const size_t at = place.insert_line < lines.size() ? body_offset + lines[place.insert_line].begin : text.size();
+    std::string before = text.substr(0, at);
+    if (!before.empty() && before.back() != '\n') before += newline;
+    return before + entry + newline + text.substr(at);
+  }
+  std::string out = text;
+  if (!out.empty() && out.back() != '\n') out += newline;
+  return out + "[" + section + "]" + newline + entry + newline;
+}
+
+ProfileStatus WriteValue(const std::string& path, std::u16string_view section, std::u16string_view key,
+                         std::u16string_view value) {
+  const std::optional<std::string> section_name = NameForFile(section, false);
+  const std::optional<std::string> key_name = NameForFile(key, true);
+  if (!section_name || !key_name) return ProfileStatus::kBadName;
+  std::string text;
+  if (const ProfileStatus read = ReadProfileText(path, &text); read != ProfileStatus::kOk) return read;
+
+  const std::string utf8_value = ToUtf8(value);
+  const std::string entry = *key_name + "=" + (NeedsQuotes(utf8_value) ? QuoteValue(utf8_value) : utf8_value);
+  std::optional<std::string> old_value;
+  const std::string out = WithEntry(text, *section_name, *key_name, entry, &old_value);
+  if (old_value == utf8_value) return ProfileStatus::kOk;  // nothing to change: the file stays as the user left it
+  return FromReplaceStatus(ReplaceFileAtomically(path, out));
+}
+
 }  // namespace
+
+const char* ProfileStatusText(ProfileStatus status) {
+  switch (status) {
+    case ProfileStatus::kOk: return "";
+    case ProfileStatus::kNoPath: return "neither XDG_CONFIG_HOME nor HOME names a folder for the profile";
+    case ProfileStatus::kBadName: return "the section or key name cannot be stored in the profile";
+    case ProfileStatus::kUnreadable: return "the profile could not be read";
+    case ProfileStatus::kTooLarge: return "the profile is larger than 256 KiB; it was left as it is";
+    case ProfileStatus::kNotText: return "the profile is not UTF-8 text (it holds a zero byte or is UTF-16); it was left as it is";
+    case ProfileStatus::kNotUtf8: return "the profile is not valid UTF-8 (another encoding?); it was left as it is";
+    case ProfileStatus::kReadOnly: return "the profile is read-only; it was left as it is";
+    case ProfileStatus::kNotOwned: return "the profile, or a link to it, belongs to another user; it was left as it is";
+    case ProfileStatus::kDanglingLink: return "the profile is a symbolic link to a file that does not exist";
+    case ProfileStatus::kHardLinked: return "the profile has other hard links that a rewrite would separate; it was left as it is";
+    case ProfileStatus::kWriteFailed: return "the profile could not be written";
+  }
+  return "";
+}
 
 std::string ProfileFilePath() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -263,80 +314,22 @@ std::string ProfileFilePath() {
 }
 
 CString ReadProfileString(const std::string& path, std::u16string_view section, std::u16string_view key,
-                          std::u16string_view default_value) {
+                          std::u16string_view default_value, ProfileStatus* status) {
   std::string text;
-  bool too_large = false;
-  if (path.empty() || ReadFileHead(path, kProfileMaxBytes, &text, &too_large) != FileReadStatus::kRead ||
-      too_large || HoldsZeroByte(text)) {
-    return CString(default_value);
-  }
+  const ProfileStatus read = ReadProfileText(path, &text);
+  if (status != nullptr) *status = read;
+  if (read != ProfileStatus::kOk && read != ProfileStatus::kNotUtf8) return CString(default_value);
   const std::vector<Line> lines = SplitLines(WithoutByteOrderMark(text));
-  const KeyPlace place = FindKey(lines, ToUtf8(section), ToUtf8(key));
+  const KeyPlace place = FindKey(lines, Trim(ToUtf8(section)), Trim(ToUtf8(key)));
   if (!place.key_found) return CString(default_value);
   return FromUtf8(UnquoteValue(place.raw_value));
 }
 
 bool WriteProfileString(const std::string& path, std::u16string_view section, std::u16string_view key,
-                        std::u16string_view value) {
-  if (path.empty()) return false;
-  const std::string section_utf8 = ToUtf8(section);
-  const std::string key_utf8 = ToUtf8(key);
-  // A name with a line break or "]" / "=" in it could not be found again.
-  for (const std::string& name : {section_utf8, key_utf8}) {
-    if (Trim(name).empty() || name.find_first_of("\r\n]=") != std::string::npos) return false;
-  }
-
-  // Write to the file a symbolic link points at, not over the link.
-  std::string target = path;
-  if (char* resolved = realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    std::free(resolved);
-  }
-
-  std::string text;
-  bool too_large = false;
-  mode_t mode = 0600;
-  switch (ReadFileHead(target, kProfileMaxBytes, &text, &too_large)) {
-    case FileReadStatus::kRead: {
-      if (too_large) return false;  // not ours to cut short
-      struct stat info {};
-      if (stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
-      break;
-    }
-    case FileReadStatus::kMissing:
-      text.clear();
-      if (!MakeFolders(FolderOf(target))) return false;
-      break;
-    case FileReadStatus::kFailed:
-      return false;
-  }
-  if (HoldsZeroByte(text)) text.clear();  // not a profile: nothing to keep
-
-  const std::string_view body = WithoutByteOrderMark(text);
-  const size_t body_offset = text.size() - body.size();
-  const std::vector<Line> lines = SplitLines(body);
-  const bool crlf = !lines.empty() && body.substr(0, lines[0].end).find("\r\n") != std::string_view::npos;
-  const std::string_view newline = crlf ? "\r\n" : "\n";
-  const std::string utf8_value = ToUtf8(value);
-  const std::string entry = key_utf8 + "=" + (NeedsQuotes(utf8_value) ? QuoteValue(utf8_value) : utf8_value);
-
-  const KeyPlace place = FindKey(lines, section_utf8, key_utf8);
-  std::string out;
-  if (place.key_found) {
-    const Line& line = lines[place.line];
-    out = text.substr(0, body_offset + line.begin) + entry + std::string(newline) +
-          text.substr(body_offset + line.end);
-  } else if (place.section_found) {
-    const size_t at = place.insert_line < lines.size() ? body_offset + lines[place.insert_line].begin : text.size();
-    std::string before = text.substr(0, at);
-    if (!before.empty() && before.back() != '\n') before += newline;
-    out = before + entry + std::string(newline) + text.substr(at);
-  } else {
-    out = text;
-    if (!out.empty() && out.back() != '\n') out += newline;
-    out += "[" + section_utf8 + "]" + std::string(newline) + entry + std::string(newline);
-  }
-  return ReplaceFileAtomically(target, out, mode);
+                        std::u16string_view value, ProfileStatus* status) {
+  const ProfileStatus result = WriteValue(path, section, key, value);
+  if (status != nullptr) *status = result;
+  return result == ProfileStatus::kOk;
 }
 
 }  // namespace kelvrane

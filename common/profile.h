@@ -11,12 +11,12 @@
 // quote is written in double quotes with backslash escapes (\" \\ \n \r \t,
 // and \xHH for other controls); any other value is written bare. On reading,
 // a bare value is taken without the blanks around it, and a value that is
-// wholly in double quotes is taken from inside them, escapes undone. Only what UTF-8 cannot hold is lost: an unpaired surrogate
-// comes back as U+FFFD.
+// wholly in double quotes is taken from inside them, escapes undone. Only
+// what UTF-8 cannot hold is lost: an unpaired surrogate comes back as U+FFFD.
 //
-// Nothing here throws or fails loudly; all functions are safe to call from
-// any thread (concurrent writers of one file: the last rename wins, and the
-// file is always one writer's whole text).
+// Nothing here throws; all functions are safe to call from any thread
+// (concurrent writers of one file: the last rename wins, and the file is
+// always one writer's whole text).
 #ifndef KELVRANE_COMMON_PROFILE_H_
 #define KELVRANE_COMMON_PROFILE_H_
 
@@ -34,30 +34,51 @@ inline constexpr char16_t kProfileHandleNameKey[] = u"HandleName";
 inline constexpr char16_t kDefaultHandleName[] = u"nameless";
 
 // A profile file larger than this is not read (the default is returned) and
-// not rewritten (the write fails and leaves it as it is).
+// not rewritten.
 inline constexpr size_t kProfileMaxBytes = 256 * 1024;
+
+// How reading or writing the profile went. Whatever is not kOk leaves the file
+// as it was; ProfileStatusText says why, for a caller that shows it.
+enum class ProfileStatus {
+  kOk,           // read (or missing: the default), written, or already held the value
+  kNoPath,       // no place for the profile is known
+  kBadName,      // a section or key name that could not be found again once written
+  kUnreadable,   // could not be read, or is no regular file
+  kTooLarge,     // over kProfileMaxBytes
+  kNotText,      // holds a zero byte, or is UTF-16: no profile of ours
+  kNotUtf8,      // text in another encoding (Shift-JIS, say): rewriting would lose it
+  kReadOnly,     // the user took the write permission away
+  kNotOwned,     // the file, or a link to it, belongs to another user
+  kDanglingLink, // a symbolic link to a file that is not there
+  kHardLinked,   // the file has other names that a replacement would cut off
+  kWriteFailed,  // the system refused the write (full disk, folder not writable...)
+};
+
+// One English sentence for `status` ("" for kOk).
+const char* ProfileStatusText(ProfileStatus status);
 
 // $XDG_CONFIG_HOME/kelvrane/kelvrane.INI when that variable holds an absolute
 // path, else $HOME/.config/kelvrane/kelvrane.INI; empty when neither is known.
 std::string ProfileFilePath();
 
 // The value of `key` in `section`, or `default_value` when the file is
-// missing, empty, unreadable, too large or not text (it holds a zero byte),
-// or has no such key. A key present with an empty value gives the empty text.
-// Invalid UTF-8 reads as U+FFFD.
+// missing, empty, unreadable, too large or not text (a zero byte, UTF-16), or
+// has no such key. A key present with an empty value gives the empty text.
+// Bytes that are no UTF-8 read as U+FFFD (and *status says kNotUtf8).
 CString ReadProfileString(const std::string& path, std::u16string_view section, std::u16string_view key,
-                          std::u16string_view default_value);
+                          std::u16string_view default_value, ProfileStatus* status = nullptr);
 
 // Sets `key` in `section` to `value`, keeping every other line of the file as
 // it was (the section and key are added at the end when missing). Creates the
-// directory when needed. Writes a temporary file beside the profile, flushes
-// it to disk and renames it over the profile, so a crash or a failed write
-// leaves the old file whole. Returns false on failure (nothing is reported;
-// callers may ignore it). An existing file that cannot be read in full (or is
-// larger than kProfileMaxBytes) is not replaced: false. A file that is no
-// text (it holds a zero byte) has nothing worth keeping and is replaced.
+// directory when needed. Blanks around the names are dropped, as on reading;
+// a name that is empty, holds a control character, "]" or "=", or (a key)
+// starts with "[", ";" or "#" is refused. Returns true when the file holds
+// the value afterwards; a file that already holds it is not touched. A file
+// that ReadProfileString could not read cleanly is never rewritten: false.
+// The file is replaced whole and atomically, keeping its owner and mode (see
+// common/file_replace.h for links and for running as root).
 bool WriteProfileString(const std::string& path, std::u16string_view section, std::u16string_view key,
-                        std::u16string_view value);
+                        std::u16string_view value, ProfileStatus* status = nullptr);
 
 }  // namespace kelvrane
 

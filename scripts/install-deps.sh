@@ -18,6 +18,8 @@ packages=(
   qt6-base-private-dev
   # a display for the desktop program on machines without one, and for screenshots
   xvfb xauth
+  # the Debian package and the checks of its menu entry, AppStream file and manual pages
+  dpkg-dev appstream desktop-file-utils lintian
 )
 
 missing=()

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the program's icon (resource 128) as two 16-colour PNG pictures.
+"""Draws the program's icon (resource 128) as 16-colour PNG pictures.
 
 32 x 32 and 16 x 16 pixels, indexed colour with the 16 colours of the classic
-VGA palette: a spectrum of bars under a sine wave on a dark blue face.
+VGA palette: a spectrum of bars under a sine wave on a dark blue face. The
+128 x 128 picture for desktop menus is the 32 x 32 one, each pixel four times
+as wide and high, so it keeps the small picture's crisp look.
 Standard library only; the pictures are committed, so this runs only when the
 icon is redrawn:  python3 scripts/make-icons.py app/res
 """
@@ -63,6 +65,10 @@ def draw(size):
     return px
 
 
+def enlarge(px, factor):
+    return [[v for v in row for _ in range(factor)] for row in px for _ in range(factor)]
+
+
 def write_png(path, px):
     size = len(px)
     # Sixteen colours and no more: the corners are transparent through a tRNS
@@ -92,6 +98,7 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "app/res"
     for size in (32, 16):
         write_png(f"{out}/icon128-{size}.png", draw(size))
+    write_png(f"{out}/icon128-128.png", enlarge(draw(32), 4))
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include "common/messages.h"
 #include "common/processors.h"
 #include "common/tsc.h"
+#include "common/text_clean.h"
 #include "common/utf.h"
 
 namespace kelvrane {
@@ -100,7 +101,9 @@ class NameBytes {
   // Processors report ASCII; Linux has no thread ANSI code page, so each byte
   // widens to the UTF-16 unit of the same value (ISO-8859-1): lossless, and
   // the same as any ANSI code page's conversion for ASCII.
-  CString Widen() const { return WidenLatin1(std::string_view(m_bytes, m_length)); }
+  // Without control characters: a broken or hostile processor's name must
+  // not act on the terminal or window it is shown in.
+  CString Widen() const { return WithoutControlCharacters(WidenLatin1(std::string_view(m_bytes, m_length))); }
 
  private:
   static constexpr size_t kCapacity = 48;

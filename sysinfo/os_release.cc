@@ -1,5 +1,6 @@
 #include "sysinfo/os_release.h"
 
+#include "common/text_clean.h"
 #include "common/utf.h"
 #include "sysinfo/os_name.h"
 
@@ -120,11 +121,7 @@ CString ComposeSystemOsName(std::string_view distribution, std::string_view kern
   if (!joined.empty() && !kernel.empty()) joined += ", ";
   joined += kernel;
 
-  CString name;
-  for (char16_t c : FromUtf8(joined)) {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) continue;
-    name += c;
-  }
+  CString name = WithoutControlCharacters(FromUtf8(joined));
   if (name.empty()) return name;
   if (!machine.empty()) name += BitnessSuffix(ArchitectureFromMachine(machine));
 

@@ -116,6 +116,34 @@ TEST(GetCpuNameTest, BytesWidenOneToOne) {
   EXPECT_EQ(GetCpuName(p), u"Chip\u00AE 9\u00FF");
 }
 
+// A hostile or broken processor must not retitle or clear the terminal, or
+// break a line, where its name is shown.
+TEST(GetCpuNameTest, ControlCharactersNeverReachTheName) {
+  const struct {
+    const char* label;
+    std::string brand;  // at most 48 bytes, no zero byte
+    const char16_t* expected;
+  } cases[] = {
+      {"terminal title", "\x1b]0;owned\x07" "Chip 9", u"]0;ownedChip 9"},
+      {"screen clear", "Chip\x1b[2J\x1b[H 9", u"Chip[2J[H 9"},
+      {"line breaks and tab", "Chip\r\n9\t@ 3GHz", u"Chip9@ 3GHz"},
+      {"DEL and C1 (CSI, NEL)", "Chip\x7f\x9b" "2J\x85 9", u"Chip2J 9"},
+      {"Latin-1 beyond C1 stays", "Chip\xae\xa0 9\xff", u"Chip\u00AE\u00A0 9\u00FF"},
+      {"controls only", "\x1b\x1b\x01", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeProcessor p = IntelLike(0x80000004u);
+    std::string brand = c.brand;
+    brand.resize(48, '\0');
+    for (uint32_t i = 0; i < 3; ++i) p.leaves[0x80000002u + i] = BrandLeaf(brand.substr(16 * i, 16));
+    EXPECT_EQ(GetCpuName(p), CString(c.expected));
+  }
+  FakeProcessor vendor_only = IntelLike(0x80000001u);
+  vendor_only.leaves[0] = {1, Reg("Gen\x1b"), Reg("\x9b" "tel"), Reg("ineI")};
+  EXPECT_EQ(GetCpuName(vendor_only), u"GenineItel");
+}
+
 TEST(QueryCpuidTest, OutputsUntouchedWithoutCpuid) {
   FakeProcessor p = IntelLike(0x80000004u);
   p.available_tests = 0;

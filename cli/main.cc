@@ -229,6 +229,10 @@ int Main(int argc, char** argv) {
   const bool submitting = options.send || options.print_url;
   // Only a submission carries the name; it is refused before a run is wasted.
   if (submitting) {
+    if (handle.FromProfile() && handle.profile_status != ProfileStatus::kOk) {
+      return Finish(Refuse(HandleRefusal(handle, Status::ProfileNotClean(ProfileStatusText(handle.profile_status))),
+                           options.json, handle.profile_path));
+    }
     if (Status status = CheckHandleName(handle.name); !status.ok()) {
       return Finish(Refuse(HandleRefusal(handle, std::move(status)), options.json, handle.profile_path));
     }

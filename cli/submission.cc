@@ -9,7 +9,10 @@ namespace kelvrane {
 
 HandleChoice ChooseHandleName(const std::optional<CString>& given, const std::string& profile_path) {
   if (given) return {*given, {}};
-  return {ReadProfileString(profile_path, kProfileSection, kProfileHandleNameKey, kDefaultHandleName), profile_path};
+  HandleChoice choice{{}, profile_path};
+  choice.name = ReadProfileString(profile_path, kProfileSection, kProfileHandleNameKey, kDefaultHandleName,
+                                  &choice.profile_status);
+  return choice;
 }
 
 SystemDescription DescribeSystem() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/cstring.h"
+#include "common/profile.h"
 
 namespace kelvrane {
 
@@ -17,6 +18,9 @@ struct HandleChoice {
   // The profile file it was read from (or would have been: the default
   // stands in for a missing file); empty when given on the command line.
   std::string profile_path;
+  // How reading the profile went: a name from a file that was not read
+  // cleanly (another encoding, say) is no name the user chose.
+  ProfileStatus profile_status = ProfileStatus::kOk;
   bool FromProfile() const { return !profile_path.empty(); }
 };
 

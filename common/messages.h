@@ -68,6 +68,7 @@ inline CString UserMessage(const Status& status) {
     case Status::Code::kOk:
     case Status::Code::kInterrupted:
     case Status::Code::kUsage: break;
+    case Status::Code::kProfileNotClean: break;
   }
   return {};
 }

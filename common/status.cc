@@ -50,6 +50,7 @@ Status Status::ThreadCreationFailed(int error_number) {
 Status Status::Interrupted() { return Status(Code::kInterrupted, "interrupted before the run was over"); }
 
 Status Status::Usage(std::string message) { return Status(Code::kUsage, std::move(message)); }
+Status Status::ProfileNotClean(std::string reason) { return Status(Code::kProfileNotClean, std::move(reason)); }
 
 const char* Status::CodeName() const {
   switch (m_code) {
@@ -63,6 +64,7 @@ const char* Status::CodeName() const {
     case Code::kThreadCreationFailed: return "thread_creation_failed";
     case Code::kInterrupted: return "interrupted";
     case Code::kUsage: return "usage";
+    case Code::kProfileNotClean: return "profile_not_clean";
   }
   return "unknown";
 }

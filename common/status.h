@@ -26,6 +26,7 @@ class Status {
     kThreadCreationFailed,  // error_number() says why
     kInterrupted,         // stopped on request before the run was over
     kUsage,               // a command-line option unknown, missing a value or in conflict
+    kProfileNotClean,     // the profile file could not be read cleanly; message() says why
   };
 
   // Success.
@@ -40,6 +41,7 @@ class Status {
   static Status ThreadCreationFailed(int error_number);
   static Status Interrupted();
   static Status Usage(std::string message);
+  static Status ProfileNotClean(std::string reason);
 
   bool ok() const { return m_code == Code::kOk; }
   Code code() const { return m_code; }

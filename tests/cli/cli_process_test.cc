@@ -208,21 +208,33 @@ TEST(CliProcess, TooManyThreadsNamesTheLimit) {
 }
 
 TEST(CliProcess, RefusedStoredHandleNameSaysWhereItIsKept) {
-  ScratchDir scratch;
-  ASSERT_FALSE(scratch.path().empty());
-  ASSERT_EQ(std::system(("mkdir -p '" + scratch.path() + "/kelvrane'").c_str()), 0);
-  const std::string profile = scratch.path() + "/kelvrane/kelvrane.INI";
-  std::ofstream(profile) << "[Kelvrane]\nHandleName=Taro!\n";
-  CliProcess cli(scratch, {"--print-url", "--json"});
-  ASSERT_TRUE(cli.spawned());
-  EXPECT_EQ(cli.Wait(), 2);
-  const std::string err = cli.Err();
-  EXPECT_NE(err.find(profile), std::string::npos) << err;
-  EXPECT_NE(err.find("--handle NAME"), std::string::npos) << err;
-  const auto json = nlohmann::json::parse(cli.Out());
-  EXPECT_EQ(json.at("profile"), profile);
-  EXPECT_EQ(json.at("code"), "forbidden_character");
-  EXPECT_EQ(json.at("option"), "--handle");
+  // A stored name the query can't carry, and one from a file in another
+  // encoding (Shift-JIS "\x83\x5e\x83\x8d" for タロ), which reads as U+FFFD
+  // and must never be published.
+  struct Case {
+    const char* what;
+    std::string file_text;
+    const char* code;
+  };
+  for (const Case& c : {Case{"forbidden character", "[Kelvrane]\nHandleName=Taro!\n", "forbidden_character"},
+                        Case{"not UTF-8", "[Kelvrane]\nHandleName=\x83\x5e\x83\x8d\n", "profile_not_clean"}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    ASSERT_EQ(std::system(("mkdir -p '" + scratch.path() + "/kelvrane'").c_str()), 0);
+    const std::string profile = scratch.path() + "/kelvrane/kelvrane.INI";
+    std::ofstream(profile) << c.file_text;
+    CliProcess cli(scratch, {"--print-url", "--json"});
+    ASSERT_TRUE(cli.spawned());
+    EXPECT_EQ(cli.Wait(), 2);
+    const std::string err = cli.Err();
+    EXPECT_NE(err.find(profile), std::string::npos) << err;
+    EXPECT_NE(err.find("--handle NAME"), std::string::npos) << err;
+    const auto json = nlohmann::json::parse(cli.Out());
+    EXPECT_EQ(json.at("profile"), profile);
+    EXPECT_EQ(json.at("code"), c.code);
+    EXPECT_EQ(json.at("option"), "--handle");
+  }
 }
 
 TEST(CliProcess, FailedWriteToStdoutIsAFailure) {

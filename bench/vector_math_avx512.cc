@@ -1,0 +1,31 @@
+// The AVX-512 forms (this file is built with -mavx512f; call it only where
+// the processor and the operating system support AVX-512F).
+// GCC 12's AVX-512 headers trip -Wuninitialized in their own "undefined
+// vector" helpers; the warning is about the header, not this code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+
+#include "bench/vector_math.h"
+#include "bench/vector_math_impl.h"
+#include "bench/vector_math_x86.h"
+
+namespace kelvrane {
+namespace vector_math {
+
+__m512d Sin8(__m512d x) { return __m512d(SinCos<8>::Evaluate<0>(SinCos<8>::D(x))); }
+
+__m512d Cos8(__m512d x) { return __m512d(SinCos<8>::Evaluate<1>(SinCos<8>::D(x))); }
+
+void SinArrayAvx512(const double* in, double* out, int count) {
+  SinCos<8>::Array<0>(in, out, count);
+}
+
+void CosArrayAvx512(const double* in, double* out, int count) {
+  SinCos<8>::Array<1>(in, out, count);
+}
+
+}  // namespace vector_math
+}  // namespace kelvrane

@@ -1,0 +1,183 @@
+// The sine and cosine of vector_math.h, written once over a vector of W
+// doubles (GCC/Clang vector extensions) and instantiated per instruction set
+// by vector_math.cc, vector_math_avx2.cc and vector_math_avx512.cc.
+//
+// Everything here has internal linkage: each of those files is built for its
+// own instruction set, and no out-of-line copy may be shared between them.
+//
+// Method, for |x| <= kFastRangeLimit:
+// - n = x * 2/pi rounded to the nearest integer; r = x - n*pi/2 with pi/2 in
+//   three parts of 38 bits, so that n times each part is exact for
+//   |n| < 2^15, and a rounded tail. The two subtractions that can round keep
+//   their rounding errors (two-sum), so r is a double-double hi + lo with
+//   |r| <= pi/4 + a little, accurate to far below an ulp even where x lies
+//   close to a multiple of pi/2 (in the signal's angles |r| is 1.4e-15 at
+//   the closest).
+// - sin(r) = hi + (hi^3 S(hi^2) + lo (1 - hi^2/2)) and
+//   cos(r) = w + ((1 - w - hi^2/2) + hi^4 C(hi^2) - hi lo), w = 1 - hi^2/2,
+//   with S and C from vector_math_coefficients.py.
+// - The quadrant n mod 4 picks sin(r), cos(r) or their negatives.
+// Every operation is an IEEE add, subtract or multiply (the build forbids
+// contraction into fused multiply-adds), so every width gives the same
+// result bit for bit, and the same as the scalar form.
+#ifndef KELVRANE_BENCH_VECTOR_MATH_IMPL_H_
+#define KELVRANE_BENCH_VECTOR_MATH_IMPL_H_
+
+#include <cmath>
+#include <cstdint>
+
+#include "bench/vector_math.h"
+
+namespace kelvrane {
+namespace vector_math {
+namespace {
+
+// Lanes<W>::D holds W doubles, Lanes<W>::I W unsigned 64-bit integers.
+template <int W>
+struct Lanes;
+template <>
+struct Lanes<1> {
+  typedef double D __attribute__((vector_size(8)));
+  typedef uint64_t I __attribute__((vector_size(8)));
+};
+template <>
+struct Lanes<2> {
+  typedef double D __attribute__((vector_size(16)));
+  typedef uint64_t I __attribute__((vector_size(16)));
+};
+template <>
+struct Lanes<4> {
+  typedef double D __attribute__((vector_size(32)));
+  typedef uint64_t I __attribute__((vector_size(32)));
+};
+template <>
+struct Lanes<8> {
+  typedef double D __attribute__((vector_size(64)));
+  typedef uint64_t I __attribute__((vector_size(64)));
+};
+
+// pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3 + kHalfPiTail; the first three have
+// 38 significant bits each.
+constexpr double kHalfPi1 = 0x1.921fb54440000p+0;
+constexpr double kHalfPi2 = 0x1.68c234c4c0000p-39;
+constexpr double kHalfPi3 = 0x1.98a2e03700000p-77;
+constexpr double kHalfPiTail = 0x1.cd129024e088ap-115;
+constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+// Adding 1.5 * 2^52 rounds a double below 2^51 in magnitude to an integer,
+// which then sits in the low bits of the sum's representation.
+constexpr double kRoundingShift = 0x1.8p52;
+
+// sin(r) = r + r^3 (kSin0 + kSin1 z + ... + kSin6 z^6), z = r^2.
+constexpr double kSin0 = -0x1.5555555555555p-3;
+constexpr double kSin1 = 0x1.1111111111110p-7;
+constexpr double kSin2 = -0x1.a01a01a019938p-13;
+constexpr double kSin3 = 0x1.71de3a546095bp-19;
+constexpr double kSin4 = -0x1.ae645412c560cp-26;
+constexpr double kSin5 = 0x1.61217f0b800d5p-33;
+constexpr double kSin6 = -0x1.ab17d404de5b3p-41;
+// cos(r) = 1 - z/2 + z^2 (kCos0 + kCos1 z + ... + kCos5 z^5).
+constexpr double kCos0 = 0x1.5555555555555p-5;
+constexpr double kCos1 = -0x1.6c16c16c16967p-10;
+constexpr double kCos2 = 0x1.a01a019f4eb01p-16;
+constexpr double kCos3 = -0x1.27e4fa17da09ep-22;
+constexpr double kCos4 = 0x1.1eeb68e93b64cp-29;
+constexpr double kCos5 = -0x1.907da367a37cbp-37;
+
+template <int W>
+struct SinCos {
+  using D = typename Lanes<W>::D;
+  using I = typename Lanes<W>::I;
+
+  static I Bits(D v) { return __builtin_bit_cast(I, v); }
+  static D Doubles(I v) { return __builtin_bit_cast(D, v); }
+  // A comparison's lanes (all ones where true) as I.
+  template <typename Mask>
+  static I AsMask(Mask mask) {
+    return __builtin_bit_cast(I, mask);
+  }
+  // mask lanes are all ones or all zeros.
+  static D Select(I mask, D if_set, D if_clear) {
+    return Doubles((Bits(if_set) & mask) | (Bits(if_clear) & ~mask));
+  }
+  // The rounding error of s = a + b, for any a and b (Knuth's two-sum).
+  static D AdditionError(D a, D b, D s) {
+    const D b_part = s - a;
+    return (a - (s - b_part)) + (b - b_part);
+  }
+
+  // sin(x + quarter_turns * pi/2), for lanes with |x| <= kFastRangeLimit.
+  template <int kQuarterTurns>
+  static D Reduced(D x) {
+    const D shifted = x * kTwoOverPi + kRoundingShift;
+    const D n = shifted - kRoundingShift;
+    const I quadrant = Bits(shifted) + kQuarterTurns;
+
+    const D a = x - n * kHalfPi1;  // exact
+    const D p2 = n * kHalfPi2;
+    const D b = a - p2;
+    const D p3 = n * kHalfPi3;
+    const D r = b - p3;
+    D lo = (AdditionError(a, -p2, b) + AdditionError(b, -p3, r)) - n * kHalfPiTail;
+    const D hi = r + lo;
+    lo = lo - (hi - r);
+
+    const D z = hi * hi;
+    const D sin_poly =
+        kSin0 + z * (kSin1 + z * (kSin2 + z * (kSin3 + z * (kSin4 + z * (kSin5 + z * kSin6)))));
+    const D sine = hi + ((hi * z) * sin_poly + lo * (1.0 - 0.5 * z));
+
+    const D cos_poly = kCos0 + z * (kCos1 + z * (kCos2 + z * (kCos3 + z * (kCos4 + z * kCos5))));
+    const D half_z = 0.5 * z;
+    const D w = 1.0 - half_z;
+    const D cosine = w + (((1.0 - w) - half_z) + ((z * z) * cos_poly - hi * lo));
+
+    const I odd = 0 - (quadrant & 1);  // all ones in quadrants 1 and 3
+    const I negate = (quadrant & 2) << 62;
+    return Doubles(Bits(Select(odd, cosine, sine)) ^ negate);
+  }
+
+  // Lanes outside the range (NaN and infinities included) from the C library.
+  template <int kQuarterTurns>
+  static D Evaluate(D x) {
+    D result = Reduced<kQuarterTurns>(x);
+    if constexpr (kQuarterTurns == 0) {
+      result = Select(AsMask(x == 0.0), x, result);  // sin(-0) = -0
+    }
+    const D magnitude = Doubles(Bits(x) & static_cast<uint64_t>(INT64_MAX));
+    const I outside = ~AsMask(magnitude <= kFastRangeLimit);
+    I any = outside;
+    for (int lane = 1; lane < W; ++lane) any[0] |= outside[lane];
+    if (any[0] != 0) {
+      for (int lane = 0; lane < W; ++lane) {
+        if (outside[lane] != 0) {
+          result[lane] = kQuarterTurns == 0 ? std::sin(x[lane]) : std::cos(x[lane]);
+        }
+      }
+    }
+    return result;
+  }
+
+  template <int kQuarterTurns>
+  static void Array(const double* in, double* out, int count) {
+    int i = 0;
+    for (; i + W <= count; i += W) {
+      D x;
+      __builtin_memcpy(&x, in + i, sizeof x);
+      const D y = Evaluate<kQuarterTurns>(x);
+      __builtin_memcpy(out + i, &y, sizeof y);
+    }
+    if (i < count) {
+      // The tail through one padded vector; the padding lanes compute sin(0).
+      D x = {};
+      for (int lane = 0; i + lane < count; ++lane) x[lane] = in[i + lane];
+      const D y = Evaluate<kQuarterTurns>(x);
+      for (int lane = 0; i + lane < count; ++lane) out[i + lane] = y[lane];
+    }
+  }
+};
+
+}  // namespace
+}  // namespace vector_math
+}  // namespace kelvrane
+
+#endif  // KELVRANE_BENCH_VECTOR_MATH_IMPL_H_

@@ -1,16 +1,9 @@
 // The AVX-512 forms (this file is built with -mavx512f; call it only where
 // the processor and the operating system support AVX-512F).
-// GCC 12's AVX-512 headers trip -Wuninitialized in their own "undefined
-// vector" helpers; the warning is about the header, not this code.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "bench/vector_math_x86.h"
 
 #include "bench/vector_math.h"
 #include "bench/vector_math_impl.h"
-#include "bench/vector_math_x86.h"
 
 namespace kelvrane {
 namespace vector_math {

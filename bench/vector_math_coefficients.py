@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Derives the constants of bench/vector_math_impl.h (needs python3-mpmath).
 
-pi/2 is cut into three parts of 38 significant bits each, so that n times any
-part is exact in double for |n| < 2^15, plus a rounded tail.
+pi/2 is cut into three parts and a rounded tail: the first part holds the
+bits of pi/2 down to 2^-37 (38 bits), the second those from there down to
+2^-53 (15 bits), the third the next 38 significant bits. n times any part is
+exact in double for |n| < 2^15, and x - n*part1 - n*part2 is exact too (see
+vector_math_impl.h).
 
 The polynomials approximate, on |r| <= pi/4 with z = r*r,
   sin(r) = r + r^3 * S(z)         S of degree 6
@@ -20,13 +23,18 @@ mpmath.mp.prec = 256
 BITS = 38
 
 
+def truncate(value, lowest_bit):
+    scale = mpf(2) ** -lowest_bit
+    return mpmath.floor(value * scale) / scale
+
+
 def split_half_pi():
     rest = mpmath.pi / 2
     parts = []
-    for _ in range(3):
-        e = mpmath.floor(mpmath.log(abs(rest), 2))
-        scale = mpf(2) ** (BITS - 1 - e)
-        part = mpmath.floor(rest * scale) / scale  # top BITS bits, truncated
+    for lowest_bit in (-37, -53, None):
+        if lowest_bit is None:  # BITS significant bits
+            lowest_bit = int(mpmath.floor(mpmath.log(rest, 2))) - (BITS - 1)
+        part = truncate(rest, lowest_bit)
         parts.append(part)
         rest -= part
     parts.append(mpf(float(rest)))

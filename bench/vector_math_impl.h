@@ -7,12 +7,11 @@
 //
 // Method, for |x| <= kFastRangeLimit:
 // - n = x * 2/pi rounded to the nearest integer; r = x - n*pi/2 with pi/2 in
-//   three parts of 38 bits, so that n times each part is exact for
-//   |n| < 2^15, and a rounded tail. The two subtractions that can round keep
-//   their rounding errors (two-sum), so r is a double-double hi + lo with
-//   |r| <= pi/4 + a little, accurate to far below an ulp even where x lies
-//   close to a multiple of pi/2 (in the signal's angles |r| is 1.4e-15 at
-//   the closest).
+//   three parts, n times each exact for |n| < 2^15, and a rounded tail. Only
+//   the third subtraction can round; it keeps its rounding error (two-sum),
+//   so r is a double-double hi + lo with |hi| <= pi/4 + a little, accurate to
+//   far below an ulp of hi even where x lies close to a multiple of pi/2 (in
+//   the signal's angles |r| is 1.4e-15 at the closest).
 // - sin(r) = hi + (hi^3 S(hi^2) + lo (1 - hi^2/2)) and
 //   cos(r) = w + ((1 - w - hi^2/2) + hi^4 C(hi^2) - hi lo), w = 1 - hi^2/2,
 //   with S and C from vector_math_coefficients.py.
@@ -25,6 +24,10 @@
 
 #include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "bench/vector_math.h"
 
@@ -56,12 +59,12 @@ struct Lanes<8> {
   typedef uint64_t I __attribute__((vector_size(64)));
 };
 
-// pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3 + kHalfPiTail; the first three have
-// 38 significant bits each.
+// pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3 + kHalfPiTail: kHalfPi1 holds the
+// bits down to 2^-37, kHalfPi2 those down to 2^-53, kHalfPi3 the next 38.
 constexpr double kHalfPi1 = 0x1.921fb54440000p+0;
-constexpr double kHalfPi2 = 0x1.68c234c4c0000p-39;
-constexpr double kHalfPi3 = 0x1.98a2e03700000p-77;
-constexpr double kHalfPiTail = 0x1.cd129024e088ap-115;
+constexpr double kHalfPi2 = 0x1.68c0000000000p-39;
+constexpr double kHalfPi3 = 0x1.1a62633140000p-54;
+constexpr double kHalfPiTail = 0x1.701b839a25205p-92;
 constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 // Adding 1.5 * 2^52 rounds a double below 2^51 in magnitude to an integer,
 // which then sits in the low bits of the sum's representation.
@@ -105,35 +108,74 @@ struct SinCos {
     return (a - (s - b_part)) + (b - b_part);
   }
 
-  // sin(x + quarter_turns * pi/2), for lanes with |x| <= kFastRangeLimit.
-  template <int kQuarterTurns>
-  static D Reduced(D x) {
+  // One bit per lane of a mask, lane 0 in bit 0.
+  static unsigned LaneBits(I mask) {
+#if defined(__AVX512F__)
+    if constexpr (W == 8) return _mm512_test_epi64_mask(__m512i(mask), __m512i(mask));
+#endif
+#if defined(__AVX__)
+    if constexpr (W == 4) return static_cast<unsigned>(_mm256_movemask_pd(__m256d(mask)));
+#endif
+#if defined(__SSE2__)
+    if constexpr (W == 2) return static_cast<unsigned>(_mm_movemask_pd(__m128d(mask)));
+#endif
+    unsigned bits = 0;
+    for (int lane = 0; lane < W; ++lane) bits |= static_cast<unsigned>(mask[lane] >> 63) << lane;
+    return bits;
+  }
+  static constexpr unsigned kAllLanes = (1u << W) - 1;
+
+  // x - n*pi/2 = hi + lo, |hi| <= pi/4 + a little, |lo| <= ulp(hi); n mod 4
+  // in the low bits of quadrant.
+  struct Reduction {
+    D hi, lo;
+    I quadrant;
+  };
+  static Reduction Reduce(D x) {
     const D shifted = x * kTwoOverPi + kRoundingShift;
     const D n = shifted - kRoundingShift;
-    const I quadrant = Bits(shifted) + kQuarterTurns;
-
-    const D a = x - n * kHalfPi1;  // exact
-    const D p2 = n * kHalfPi2;
-    const D b = a - p2;
-    const D p3 = n * kHalfPi3;
+    // The first two steps are exact: n*kHalfPi1 and n*kHalfPi2 are, x and
+    // n*kHalfPi1 are close enough for an exact difference, and a and
+    // n*kHalfPi2 are both multiples of 2^-53 with a difference below 1.
+    const D a = x - n * kHalfPi1;
+    const D b = a - n * kHalfPi2;
+    const D p3 = n * kHalfPi3;  // exact
     const D r = b - p3;
-    D lo = (AdditionError(a, -p2, b) + AdditionError(b, -p3, r)) - n * kHalfPiTail;
-    const D hi = r + lo;
-    lo = lo - (hi - r);
+    return {r, AdditionError(b, -p3, r) - n * kHalfPiTail, Bits(shifted)};
+  }
 
-    const D z = hi * hi;
-    const D sin_poly =
+  static D SinOf(D hi, D lo, D z) {
+    const D poly =
         kSin0 + z * (kSin1 + z * (kSin2 + z * (kSin3 + z * (kSin4 + z * (kSin5 + z * kSin6)))));
-    const D sine = hi + ((hi * z) * sin_poly + lo * (1.0 - 0.5 * z));
+    return hi + ((hi * z) * poly + lo * (1.0 - 0.5 * z));
+  }
 
-    const D cos_poly = kCos0 + z * (kCos1 + z * (kCos2 + z * (kCos3 + z * (kCos4 + z * kCos5))));
+  static D CosOf(D hi, D lo, D z) {
+    const D poly = kCos0 + z * (kCos1 + z * (kCos2 + z * (kCos3 + z * (kCos4 + z * kCos5))));
     const D half_z = 0.5 * z;
     const D w = 1.0 - half_z;
-    const D cosine = w + (((1.0 - w) - half_z) + ((z * z) * cos_poly - hi * lo));
+    return w + (((1.0 - w) - half_z) + ((z * z) * poly - hi * lo));
+  }
 
+  // sin(x + kQuarterTurns * pi/2) for lanes with |x| <= kFastRangeLimit.
+  // Neighbouring arguments (the signal's, the window's) mostly share their
+  // quadrant's parity, so a vector usually needs one polynomial only.
+  template <int kQuarterTurns>
+  static D Reduced(D x) {
+    const Reduction reduced = Reduce(x);
+    const I quadrant = reduced.quadrant + kQuarterTurns;
+    const D z = reduced.hi * reduced.hi;
     const I odd = 0 - (quadrant & 1);  // all ones in quadrants 1 and 3
-    const I negate = (quadrant & 2) << 62;
-    return Doubles(Bits(Select(odd, cosine, sine)) ^ negate);
+    const unsigned odd_lanes = LaneBits(odd);
+    D result;
+    if (odd_lanes == 0) {
+      result = SinOf(reduced.hi, reduced.lo, z);
+    } else if (odd_lanes == kAllLanes) {
+      result = CosOf(reduced.hi, reduced.lo, z);
+    } else {
+      result = Select(odd, CosOf(reduced.hi, reduced.lo, z), SinOf(reduced.hi, reduced.lo, z));
+    }
+    return Doubles(Bits(result) ^ ((quadrant & 2) << 62));
   }
 
   // Lanes outside the range (NaN and infinities included) from the C library.
@@ -144,12 +186,10 @@ struct SinCos {
       result = Select(AsMask(x == 0.0), x, result);  // sin(-0) = -0
     }
     const D magnitude = Doubles(Bits(x) & static_cast<uint64_t>(INT64_MAX));
-    const I outside = ~AsMask(magnitude <= kFastRangeLimit);
-    I any = outside;
-    for (int lane = 1; lane < W; ++lane) any[0] |= outside[lane];
-    if (any[0] != 0) {
+    const unsigned inside = LaneBits(AsMask(magnitude <= kFastRangeLimit));
+    if (inside != kAllLanes) {
       for (int lane = 0; lane < W; ++lane) {
-        if (outside[lane] != 0) {
+        if ((inside >> lane & 1) == 0) {
           result[lane] = kQuarterTurns == 0 ? std::sin(x[lane]) : std::cos(x[lane]);
         }
       }

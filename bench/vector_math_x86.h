@@ -6,7 +6,13 @@
 #ifndef KELVRANE_BENCH_VECTOR_MATH_X86_H_
 #define KELVRANE_BENCH_VECTOR_MATH_X86_H_
 
+// GCC 12's AVX-512 headers trip -Wuninitialized in their own "undefined
+// vector" helpers; the warning is about the header, not its users.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 namespace kelvrane {
 namespace vector_math {

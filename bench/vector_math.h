@@ -14,8 +14,9 @@
 // by lane, so every double has a result and an out-of-range lane costs a
 // library call; the benchmark never passes one.
 //
-// Every form gives the same result bit for bit: the scalar functions, the
-// portable arrays and the AVX2 and AVX-512 ones. sin(-0) is -0.
+// The scalar functions and the portable arrays give the same results bit for
+// bit; so do the AVX2 and AVX-512 forms, which fuse multiply-adds and can
+// differ from the first two in the last bit. sin(-0) is -0.
 #ifndef KELVRANE_BENCH_VECTOR_MATH_H_
 #define KELVRANE_BENCH_VECTOR_MATH_H_
 
@@ -34,8 +35,8 @@ void SinArray(const double* in, double* out, int count);
 void CosArray(const double* in, double* out, int count);
 
 #if defined(__x86_64__) || defined(_M_X64)
-// The same with AVX2 (4 doubles a step) and AVX-512F (8 doubles a step).
-// Call them only on processors that have those instruction sets. The
+// The same with AVX2 and FMA (4 doubles a step) and AVX-512F (8 doubles a
+// step). Call them only on processors that have those instruction sets. The
 // register forms for AVX loops are in vector_math_x86.h.
 void SinArrayAvx2(const double* in, double* out, int count);
 void CosArrayAvx2(const double* in, double* out, int count);

@@ -1,5 +1,5 @@
-// The AVX2 forms (this file is built with -mavx2; call it only where the
-// processor has AVX2).
+// The AVX2 forms (this file is built with -mavx2 -mfma; call it only where
+// the processor has both).
 #include "bench/vector_math_x86.h"
 
 #include "bench/vector_math.h"

@@ -16,9 +16,12 @@
 //   cos(r) = w + ((1 - w - hi^2/2) + hi^4 C(hi^2) - hi lo), w = 1 - hi^2/2,
 //   with S and C from vector_math_coefficients.py.
 // - The quadrant n mod 4 picks sin(r), cos(r) or their negatives.
-// Every operation is an IEEE add, subtract or multiply (the build forbids
-// contraction into fused multiply-adds), so every width gives the same
-// result bit for bit, and the same as the scalar form.
+// The scalar and portable forms round every product and sum (the build
+// forbids contraction), the AVX2 and AVX-512 forms fuse the multiply-adds of
+// the polynomials (where the reduction fuses, the product is exact and the
+// result the same). So the scalar and portable forms agree bit for bit, and
+// so do the AVX2 and AVX-512 forms; between the two pairs the last bit can
+// differ, rarely. Each is held to the same accuracy.
 #ifndef KELVRANE_BENCH_VECTOR_MATH_IMPL_H_
 #define KELVRANE_BENCH_VECTOR_MATH_IMPL_H_
 
@@ -102,6 +105,32 @@ struct SinCos {
   static D Select(I mask, D if_set, D if_clear) {
     return Doubles((Bits(if_set) & mask) | (Bits(if_clear) & ~mask));
   }
+  // The AVX2 (built with FMA) and AVX-512 forms fuse multiply-adds, the
+  // others round the product and the sum separately.
+#if defined(__AVX512F__)
+  static constexpr bool kFused = W == 8;
+#elif defined(__FMA__)
+  static constexpr bool kFused = W == 4;
+#else
+  static constexpr bool kFused = false;
+#endif
+  // a*b + c
+  static D MulAdd(D a, D b, D c) {
+#if defined(__AVX512F__)
+    if constexpr (W == 8) return D(_mm512_fmadd_pd(__m512d(a), __m512d(b), __m512d(c)));
+#endif
+#if defined(__FMA__)
+    if constexpr (W == 4) return D(_mm256_fmadd_pd(__m256d(a), __m256d(b), __m256d(c)));
+#endif
+    return a * b + c;
+  }
+  // c0 + z*(c1 + z*(c2 + ...))
+  static D Horner(D, double last) { return D{} + last; }
+  template <typename... Rest>
+  static D Horner(D z, double first, Rest... rest) {
+    return MulAdd(z, Horner(z, rest...), D{} + first);
+  }
+
   // The rounding error of s = a + b, for any a and b (Knuth's two-sum).
   static D AdditionError(D a, D b, D s) {
     const D b_part = s - a;
@@ -132,29 +161,28 @@ struct SinCos {
     I quadrant;
   };
   static Reduction Reduce(D x) {
-    const D shifted = x * kTwoOverPi + kRoundingShift;
+    const D shifted = MulAdd(x, D{} + kTwoOverPi, D{} + kRoundingShift);
     const D n = shifted - kRoundingShift;
     // The first two steps are exact: n*kHalfPi1 and n*kHalfPi2 are, x and
     // n*kHalfPi1 are close enough for an exact difference, and a and
     // n*kHalfPi2 are both multiples of 2^-53 with a difference below 1.
-    const D a = x - n * kHalfPi1;
-    const D b = a - n * kHalfPi2;
+    const D a = MulAdd(-n, D{} + kHalfPi1, x);
+    const D b = MulAdd(-n, D{} + kHalfPi2, a);
     const D p3 = n * kHalfPi3;  // exact
     const D r = b - p3;
     return {r, AdditionError(b, -p3, r) - n * kHalfPiTail, Bits(shifted)};
   }
 
   static D SinOf(D hi, D lo, D z) {
-    const D poly =
-        kSin0 + z * (kSin1 + z * (kSin2 + z * (kSin3 + z * (kSin4 + z * (kSin5 + z * kSin6)))));
-    return hi + ((hi * z) * poly + lo * (1.0 - 0.5 * z));
+    const D poly = Horner(z, kSin0, kSin1, kSin2, kSin3, kSin4, kSin5, kSin6);
+    return hi + MulAdd(hi * z, poly, lo * (1.0 - 0.5 * z));
   }
 
   static D CosOf(D hi, D lo, D z) {
-    const D poly = kCos0 + z * (kCos1 + z * (kCos2 + z * (kCos3 + z * (kCos4 + z * kCos5))));
+    const D poly = Horner(z, kCos0, kCos1, kCos2, kCos3, kCos4, kCos5);
     const D half_z = 0.5 * z;
     const D w = 1.0 - half_z;
-    return w + (((1.0 - w) - half_z) + ((z * z) * poly - hi * lo));
+    return w + (((1.0 - w) - half_z) + MulAdd(z * z, poly, -(hi * lo)));
   }
 
   // sin(x + kQuarterTurns * pi/2) for lanes with |x| <= kFastRangeLimit.
@@ -187,11 +215,17 @@ struct SinCos {
     }
     const D magnitude = Doubles(Bits(x) & static_cast<uint64_t>(INT64_MAX));
     const unsigned inside = LaneBits(AsMask(magnitude <= kFastRangeLimit));
-    if (inside != kAllLanes) {
-      for (int lane = 0; lane < W; ++lane) {
-        if ((inside >> lane & 1) == 0) {
-          result[lane] = kQuarterTurns == 0 ? std::sin(x[lane]) : std::cos(x[lane]);
-        }
+    if (inside != kAllLanes) result = FromLibrary<kQuarterTurns>(x, inside, result);
+    return result;
+  }
+
+  // Out of line and cold, so that the common path needs no stack frame for
+  // the library calls.
+  template <int kQuarterTurns>
+  [[gnu::noinline, gnu::cold]] static D FromLibrary(D x, unsigned inside, D result) {
+    for (int lane = 0; lane < W; ++lane) {
+      if ((inside >> lane & 1) == 0) {
+        result[lane] = kQuarterTurns == 0 ? std::sin(x[lane]) : std::cos(x[lane]);
       }
     }
     return result;

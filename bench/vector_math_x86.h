@@ -17,7 +17,7 @@
 namespace kelvrane {
 namespace vector_math {
 
-// Defined in vector_math_avx2.cc (built with -mavx2).
+// Defined in vector_math_avx2.cc (built with -mavx2 -mfma).
 __m256d Sin4(__m256d x);
 __m256d Cos4(__m256d x);
 

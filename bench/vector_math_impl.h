@@ -8,7 +8,7 @@
 // Method, for |x| <= kFastRangeLimit:
 // - n = x * 2/pi rounded to the nearest integer; r = x - n*pi/2 with pi/2 in
 //   three parts, n times each exact for |n| < 2^15, and a rounded tail. Only
-//   the third subtraction can round; it keeps its rounding error (two-sum),
+//   the third subtraction can round; it keeps its rounding error,
 //   so r is a double-double hi + lo with |hi| <= pi/4 + a little, accurate to
 //   far below an ulp of hi even where x lies close to a multiple of pi/2 (in
 //   the signal's angles |r| is 1.4e-15 at the closest).
@@ -131,12 +131,6 @@ struct SinCos {
     return MulAdd(z, Horner(z, rest...), D{} + first);
   }
 
-  // The rounding error of s = a + b, for any a and b (Knuth's two-sum).
-  static D AdditionError(D a, D b, D s) {
-    const D b_part = s - a;
-    return (a - (s - b_part)) + (b - b_part);
-  }
-
   // One bit per lane of a mask, lane 0 in bit 0.
   static unsigned LaneBits(I mask) {
 #if defined(__AVX512F__)
@@ -165,12 +159,17 @@ struct SinCos {
     const D n = shifted - kRoundingShift;
     // The first two steps are exact: n*kHalfPi1 and n*kHalfPi2 are, x and
     // n*kHalfPi1 are close enough for an exact difference, and a and
-    // n*kHalfPi2 are both multiples of 2^-53 with a difference below 1.
+    // n*kHalfPi2 are both multiples of 2^-53 (n is 0 unless |x| >= pi/4)
+    // with a difference below 1.
     const D a = MulAdd(-n, D{} + kHalfPi1, x);
     const D b = MulAdd(-n, D{} + kHalfPi2, a);
-    const D p3 = n * kHalfPi3;  // exact
-    const D r = b - p3;
-    return {r, AdditionError(b, -p3, r) - n * kHalfPiTail, Bits(shifted)};
+    // The third rounds; its error is exact (Dekker's fast two-sum), as
+    // either |b| >= |p3|, or b and p3 are multiples of 2^-90 below 2^-38
+    // and the sum is exact and the error 0.
+    const D p3 = n * -kHalfPi3;  // exact
+    const D r = b + p3;
+    const D error = p3 - (r - b);
+    return {r, MulAdd(n, D{} - kHalfPiTail, error), Bits(shifted)};
   }
 
   static D SinOf(D hi, D lo, D z) {

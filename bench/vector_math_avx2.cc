@@ -8,9 +8,9 @@
 namespace kelvrane {
 namespace vector_math {
 
-__m256d Sin4(__m256d x) { return __m256d(SinCos<4>::Evaluate<0>(SinCos<4>::D(x))); }
+__m256d Sin4(__m256d x) { return InlineSin4(x); }
 
-__m256d Cos4(__m256d x) { return __m256d(SinCos<4>::Evaluate<1>(SinCos<4>::D(x))); }
+__m256d Cos4(__m256d x) { return InlineCos4(x); }
 
 void SinArrayAvx2(const double* in, double* out, int count) {
   SinCos<4>::Array<0>(in, out, count);

@@ -8,9 +8,9 @@
 namespace kelvrane {
 namespace vector_math {
 
-__m512d Sin8(__m512d x) { return __m512d(SinCos<8>::Evaluate<0>(SinCos<8>::D(x))); }
+__m512d Sin8(__m512d x) { return InlineSin8(x); }
 
-__m512d Cos8(__m512d x) { return __m512d(SinCos<8>::Evaluate<1>(SinCos<8>::D(x))); }
+__m512d Cos8(__m512d x) { return InlineCos8(x); }
 
 void SinArrayAvx512(const double* in, double* out, int count) {
   SinCos<8>::Array<0>(in, out, count);

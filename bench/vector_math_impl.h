@@ -12,7 +12,7 @@
 //   so r is a double-double hi + lo with |hi| <= pi/4 + a little, accurate to
 //   far below an ulp of hi even where x lies close to a multiple of pi/2 (in
 //   the signal's angles |r| is 1.4e-15 at the closest).
-// - sin(r) = hi + (hi^3 S(hi^2) + lo (1 - hi^2/2)) and
+// - sin(r) = hi - (hi^3 (-S(hi^2)) + lo (hi^2/2 - 1)) and
 //   cos(r) = w + ((1 - w - hi^2/2) + hi^4 C(hi^2) - hi lo), w = 1 - hi^2/2,
 //   with S and C from vector_math_coefficients.py.
 // - The quadrant n mod 4 picks sin(r), cos(r) or their negatives.
@@ -173,8 +173,10 @@ struct SinCos {
   }
 
   static D SinOf(D hi, D lo, D z) {
-    const D poly = Horner(z, kSin0, kSin1, kSin2, kSin3, kSin4, kSin5, kSin6);
-    return hi + MulAdd(hi * z, poly, lo * (1.0 - 0.5 * z));
+    // The correction is formed negated and subtracted: the same result, but
+    // for x = -0 (hi = -0, lo = -0) it is +0 and -0 - +0 keeps sin(-0) = -0.
+    const D minus_poly = Horner(z, -kSin0, -kSin1, -kSin2, -kSin3, -kSin4, -kSin5, -kSin6);
+    return hi - MulAdd(hi * z, minus_poly, lo * MulAdd(z, D{} + 0.5, D{} - 1.0));
   }
 
   static D CosOf(D hi, D lo, D z) {
@@ -209,9 +211,6 @@ struct SinCos {
   template <int kQuarterTurns>
   static D Evaluate(D x) {
     D result = Reduced<kQuarterTurns>(x);
-    if constexpr (kQuarterTurns == 0) {
-      result = Select(AsMask(x == 0.0), x, result);  // sin(-0) = -0
-    }
     const D magnitude = Doubles(Bits(x) & static_cast<uint64_t>(INT64_MAX));
     const unsigned inside = LaneBits(AsMask(magnitude <= kFastRangeLimit));
     if (inside != kAllLanes) result = FromLibrary<kQuarterTurns>(x, inside, result);
@@ -248,6 +247,27 @@ struct SinCos {
     }
   }
 };
+
+#if defined(__AVX2__) && defined(__FMA__)
+// For loops built for AVX2 and FMA: Sin4 and Cos4 of vector_math_x86.h,
+// inlined into the loop (its constants then stay in registers).
+inline __m256d InlineSin4(__m256d x) {
+  return __m256d(SinCos<4>::Evaluate<0>(SinCos<4>::D(x)));
+}
+inline __m256d InlineCos4(__m256d x) {
+  return __m256d(SinCos<4>::Evaluate<1>(SinCos<4>::D(x)));
+}
+#endif
+
+#if defined(__AVX512F__)
+// For loops built for AVX-512F: Sin8 and Cos8, inlined.
+inline __m512d InlineSin8(__m512d x) {
+  return __m512d(SinCos<8>::Evaluate<0>(SinCos<8>::D(x)));
+}
+inline __m512d InlineCos8(__m512d x) {
+  return __m512d(SinCos<8>::Evaluate<1>(SinCos<8>::D(x)));
+}
+#endif
 
 }  // namespace
 }  // namespace vector_math

@@ -58,18 +58,25 @@ void GlibcScalar(benchmark::State& state) { Run(state, ScalarSynthesis<LibrarySi
 
 void OursScalar(benchmark::State& state) { Run(state, ScalarSynthesis<vector_math::Sin>); }
 
-// Angles a block at a time into a buffer, then the portable array sine.
-void OursPortable(benchmark::State& state) {
-  Run(state, [](int k, float* out) {
-    constexpr int kBlock = 512;
-    double angles[kBlock];
-    const double denominator = k + 180.0;
-    for (int begin = 0; begin < kSamples; begin += kBlock) {
-      for (int i = 0; i < kBlock; ++i) angles[i] = ((begin + i) * kSignalPi) / denominator;
-      vector_math::SinArray(angles, angles, kBlock);
-      for (int i = 0; i < kBlock; ++i) out[begin + i] = static_cast<float>(angles[i]);
-    }
-  });
+// Angles a block at a time into a buffer, then an array sine.
+template <void (*kSineArray)(const double*, double*, int)>
+void ArraySynthesis(int k, float* out) {
+  constexpr int kBlock = 512;
+  double angles[kBlock];
+  const double denominator = k + 180.0;
+  for (int begin = 0; begin < kSamples; begin += kBlock) {
+    for (int i = 0; i < kBlock; ++i) angles[i] = ((begin + i) * kSignalPi) / denominator;
+    kSineArray(angles, angles, kBlock);
+    for (int i = 0; i < kBlock; ++i) out[begin + i] = static_cast<float>(angles[i]);
+  }
+}
+
+void OursPortable(benchmark::State& state) { Run(state, ArraySynthesis<vector_math::SinArray>); }
+void OursAvx2Array(benchmark::State& state) {
+  Run(state, ArraySynthesis<vector_math::SinArrayAvx2>);
+}
+void OursAvx512Array(benchmark::State& state) {
+  Run(state, ArraySynthesis<vector_math::SinArrayAvx512>);
 }
 
 __attribute__((target("avx2"), always_inline)) inline void Avx2Synthesis(
@@ -163,10 +170,12 @@ void RegisterAll() {
   if (KernelPathSupported(KernelPath::kAvx2)) {
     add("LibmvecAvx2", LibmvecAvx2);
     add("OursAvx2", OursAvx2);
+    add("OursAvx2Array", OursAvx2Array);
   }
   if (KernelPathSupported(KernelPath::kAvx512)) {
     add("LibmvecAvx512", LibmvecAvx512);
     add("OursAvx512", OursAvx512);
+    add("OursAvx512Array", OursAvx512Array);
   }
 }
 

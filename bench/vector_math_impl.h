@@ -17,11 +17,13 @@
 //   with S and C from vector_math_coefficients.py.
 // - The quadrant n mod 4 picks sin(r), cos(r) or their negatives.
 // The scalar and portable forms round every product and sum (the build
-// forbids contraction), the AVX2 and AVX-512 forms fuse the multiply-adds of
-// the polynomials (where the reduction fuses, the product is exact and the
-// result the same). So the scalar and portable forms agree bit for bit, and
-// so do the AVX2 and AVX-512 forms; between the two pairs the last bit can
-// differ, rarely. Each is held to the same accuracy.
+// forbids contraction); the AVX2 and AVX-512 forms fuse multiply-adds: in the
+// polynomials, and in x*2/pi, which can then round to the other n where
+// x*2/pi is within an ulp of a half-integer (both r are fine). In the
+// reduction's steps the product is exact, so fusing changes nothing there.
+// So the scalar and portable forms agree bit for bit, and so do the AVX2 and
+// AVX-512 forms; between the two pairs the last bit can differ, rarely. Each
+// is held to the same accuracy.
 #ifndef KELVRANE_BENCH_VECTOR_MATH_IMPL_H_
 #define KELVRANE_BENCH_VECTOR_MATH_IMPL_H_
 
@@ -105,16 +107,8 @@ struct SinCos {
   static D Select(I mask, D if_set, D if_clear) {
     return Doubles((Bits(if_set) & mask) | (Bits(if_clear) & ~mask));
   }
-  // The AVX2 (built with FMA) and AVX-512 forms fuse multiply-adds, the
-  // others round the product and the sum separately.
-#if defined(__AVX512F__)
-  static constexpr bool kFused = W == 8;
-#elif defined(__FMA__)
-  static constexpr bool kFused = W == 4;
-#else
-  static constexpr bool kFused = false;
-#endif
-  // a*b + c
+  // a*b + c: fused in the AVX2 (built with FMA) and AVX-512 forms, the
+  // product and the sum rounded separately in the others.
   static D MulAdd(D a, D b, D c) {
 #if defined(__AVX512F__)
     if constexpr (W == 8) return D(_mm512_fmadd_pd(__m512d(a), __m512d(b), __m512d(c)));
@@ -148,8 +142,8 @@ struct SinCos {
   }
   static constexpr unsigned kAllLanes = (1u << W) - 1;
 
-  // x - n*pi/2 = hi + lo, |hi| <= pi/4 + a little, |lo| <= ulp(hi); n mod 4
-  // in the low bits of quadrant.
+  // x - n*pi/2 = hi + lo, |hi| <= pi/4 + a little, |lo| far below |hi|;
+  // n mod 4 in the low bits of quadrant.
   struct Reduction {
     D hi, lo;
     I quadrant;

@@ -182,6 +182,48 @@ TEST(VectorMath, WindowAndTwiddleAnglesRoundToTheSameFloatsAsTheCLibrary) {
   }
 }
 
+// The window weights themselves, for every size and the three cosine
+// windows: the weight is formed from the cosine in double and only then
+// rounded to float, so a last-bit difference in the cosine could still move
+// a weight to the next float.
+TEST(VectorMath, WindowWeightsRoundToTheSameFloatsAsWithTheCLibrary) {
+  const auto weight = [](int type, double c1, double c2) {
+    const double w = type == 0 ? c1 * 0.5 + 0.5
+                     : type == 1 ? c1 * 0.46 + 0.54
+                                 : (c1 * 0.5 + 0.42) + c2 * 0.08;
+    return static_cast<float>(w);
+  };
+  for (const Form& form : Forms()) {
+    int64_t weights = 0, differing = 0, max_steps = 0;
+    for (int n = 4; n <= 65536; n *= 2) {
+      const double d = kWindowTwoPi / n;
+      std::vector<double> once, twice;
+      for (int i = 1; i < n / 2; ++i) {
+        once.push_back(d * i);
+        twice.push_back((d + d) * i);
+      }
+      const int count = static_cast<int>(once.size());
+      std::vector<double> cos_once(once.size()), cos_twice(twice.size());
+      form.cos(once.data(), cos_once.data(), count);
+      form.cos(twice.data(), cos_twice.data(), count);
+      for (int i = 0; i < count; ++i) {
+        for (int type = 0; type < 3; ++type) {
+          const float ours = weight(type, cos_once[i], cos_twice[i]);
+          const float library = weight(type, std::cos(once[i]), std::cos(twice[i]));
+          const int64_t steps = std::llabs(FloatPosition(ours) - FloatPosition(library));
+          ++weights;
+          if (steps != 0) ++differing;
+          if (steps > max_steps) max_steps = steps;
+        }
+      }
+    }
+    std::printf("[ measured ] %s window weights: %lld weights, %lld differ\n", form.name.c_str(),
+                static_cast<long long>(weights), static_cast<long long>(differing));
+    EXPECT_LE(max_steps, 1) << form.name;
+    EXPECT_LE(differing * 100000000, weights) << form.name;
+  }
+}
+
 // Arguments at the edges of the method: zeros, values where the result is
 // the argument itself, multiples of pi/2 as doubles (whose reduced argument
 // is tiny), the range limit and beyond, where the C library takes over.

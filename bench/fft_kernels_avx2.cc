@@ -4,12 +4,11 @@
 // portable loops.
 // GCC 12's AVX-512 headers trip -Wuninitialized in their own "undefined
 // vector" helpers; the warning is about the header, not this code.
-// The build gives this file -mavx2; fused multiply-add comes with every AVX2
-// processor this path runs on (kernel_path.cc checks both).
-#pragma GCC target("fma")
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
@@ -18,8 +17,29 @@
 #include "bench/fft_kernels.h"
 
 // glibc's vector sine and cosine (libmvec), 4 doubles at a time.
+#if KELVRANE_HAVE_LIBMVEC
 extern "C" __m256d _ZGVdN4v_sin(__m256d);
 extern "C" __m256d _ZGVdN4v_cos(__m256d);
+#define KELVRANE_VECTOR_SIN _ZGVdN4v_sin
+#define KELVRANE_VECTOR_COS _ZGVdN4v_cos
+#else
+// Without libmvec, lane by lane with the scalar functions (the builtins call
+// the C library's sin and cos; no header with inline code is needed).
+static inline __m256d KelvraneLanewiseSin(__m256d x) {
+  alignas(64) double lanes[4];
+  _mm256_store_pd(lanes, x);
+  for (double& lane : lanes) lane = __builtin_sin(lane);
+  return _mm256_load_pd(lanes);
+}
+static inline __m256d KelvraneLanewiseCos(__m256d x) {
+  alignas(64) double lanes[4];
+  _mm256_store_pd(lanes, x);
+  for (double& lane : lanes) lane = __builtin_cos(lane);
+  return _mm256_load_pd(lanes);
+}
+#define KELVRANE_VECTOR_SIN KelvraneLanewiseSin
+#define KELVRANE_VECTOR_COS KelvraneLanewiseCos
+#endif
 
 // The register-blocked loops keep their vectors in registers only when these
 // helpers are inlined into them; GCC does not always do so by itself.
@@ -38,7 +58,7 @@ void Synthesize(int k, float* out, int count) {
   int i = 0;
   for (; i + 4 <= count; i += 4) {
     const __m256d angle = _mm256_div_pd(_mm256_mul_pd(index, pi), divisor);
-    _mm_storeu_ps(out + i, _mm256_cvtpd_ps(_ZGVdN4v_sin(angle)));
+    _mm_storeu_ps(out + i, _mm256_cvtpd_ps(KELVRANE_VECTOR_SIN(angle)));
     index = _mm256_add_pd(index, four);
   }
   SynthesizeRange(denominator, out, i, count);
@@ -48,17 +68,17 @@ template <int kType>
 __m256d WindowWeights(__m256d index, __m256d d, __m256d two_d, __m256d step) {
   if constexpr (kType == 0) {
     const __m256d half = _mm256_set1_pd(0.5);
-    return _mm256_add_pd(_mm256_mul_pd(_ZGVdN4v_cos(_mm256_mul_pd(d, index)), half), half);
+    return _mm256_add_pd(_mm256_mul_pd(KELVRANE_VECTOR_COS(_mm256_mul_pd(d, index)), half), half);
   } else if constexpr (kType == 1) {
     return _mm256_add_pd(
-        _mm256_mul_pd(_ZGVdN4v_cos(_mm256_mul_pd(d, index)), _mm256_set1_pd(0.46)),
+        _mm256_mul_pd(KELVRANE_VECTOR_COS(_mm256_mul_pd(d, index)), _mm256_set1_pd(0.46)),
         _mm256_set1_pd(0.54));
   } else if constexpr (kType == 2) {
     const __m256d first = _mm256_add_pd(
-        _mm256_mul_pd(_ZGVdN4v_cos(_mm256_mul_pd(d, index)), _mm256_set1_pd(0.5)),
+        _mm256_mul_pd(KELVRANE_VECTOR_COS(_mm256_mul_pd(d, index)), _mm256_set1_pd(0.5)),
         _mm256_set1_pd(0.42));
     const __m256d second =
-        _mm256_mul_pd(_ZGVdN4v_cos(_mm256_mul_pd(two_d, index)), _mm256_set1_pd(0.08));
+        _mm256_mul_pd(KELVRANE_VECTOR_COS(_mm256_mul_pd(two_d, index)), _mm256_set1_pd(0.08));
     return _mm256_add_pd(first, second);
   } else {
     return _mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(index, step));

@@ -10,7 +10,9 @@
 // vector" helpers; the warning is about the header, not this code.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
@@ -19,8 +21,29 @@
 #include "bench/fft_kernels.h"
 
 // glibc's vector sine and cosine (libmvec), 8 doubles at a time.
+#if KELVRANE_HAVE_LIBMVEC
 extern "C" __m512d _ZGVeN8v_sin(__m512d);
 extern "C" __m512d _ZGVeN8v_cos(__m512d);
+#define KELVRANE_VECTOR_SIN _ZGVeN8v_sin
+#define KELVRANE_VECTOR_COS _ZGVeN8v_cos
+#else
+// Without libmvec, lane by lane with the scalar functions (the builtins call
+// the C library's sin and cos; no header with inline code is needed).
+static inline __m512d KelvraneLanewiseSin(__m512d x) {
+  alignas(64) double lanes[8];
+  _mm512_store_pd(lanes, x);
+  for (double& lane : lanes) lane = __builtin_sin(lane);
+  return _mm512_load_pd(lanes);
+}
+static inline __m512d KelvraneLanewiseCos(__m512d x) {
+  alignas(64) double lanes[8];
+  _mm512_store_pd(lanes, x);
+  for (double& lane : lanes) lane = __builtin_cos(lane);
+  return _mm512_load_pd(lanes);
+}
+#define KELVRANE_VECTOR_SIN KelvraneLanewiseSin
+#define KELVRANE_VECTOR_COS KelvraneLanewiseCos
+#endif
 
 // The register-blocked loops keep their vectors in registers only when these
 // helpers are inlined into them; GCC does not always do so by itself.
@@ -39,7 +62,7 @@ void Synthesize(int k, float* out, int count) {
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m512d angle = _mm512_div_pd(_mm512_mul_pd(index, pi), divisor);
-    _mm256_storeu_ps(out + i, _mm512_cvtpd_ps(_ZGVeN8v_sin(angle)));
+    _mm256_storeu_ps(out + i, _mm512_cvtpd_ps(KELVRANE_VECTOR_SIN(angle)));
     index = _mm512_add_pd(index, eight);
   }
   SynthesizeRange(denominator, out, i, count);
@@ -50,17 +73,17 @@ __m512d WindowWeights(__m512d index, __m512d d, __m512d two_d, __m512d step) {
   const __m512d one = _mm512_set1_pd(1.0);
   if constexpr (kType == 0) {
     const __m512d half = _mm512_set1_pd(0.5);
-    return _mm512_add_pd(_mm512_mul_pd(_ZGVeN8v_cos(_mm512_mul_pd(d, index)), half), half);
+    return _mm512_add_pd(_mm512_mul_pd(KELVRANE_VECTOR_COS(_mm512_mul_pd(d, index)), half), half);
   } else if constexpr (kType == 1) {
     return _mm512_add_pd(
-        _mm512_mul_pd(_ZGVeN8v_cos(_mm512_mul_pd(d, index)), _mm512_set1_pd(0.46)),
+        _mm512_mul_pd(KELVRANE_VECTOR_COS(_mm512_mul_pd(d, index)), _mm512_set1_pd(0.46)),
         _mm512_set1_pd(0.54));
   } else if constexpr (kType == 2) {
     const __m512d first = _mm512_add_pd(
-        _mm512_mul_pd(_ZGVeN8v_cos(_mm512_mul_pd(d, index)), _mm512_set1_pd(0.5)),
+        _mm512_mul_pd(KELVRANE_VECTOR_COS(_mm512_mul_pd(d, index)), _mm512_set1_pd(0.5)),
         _mm512_set1_pd(0.42));
     const __m512d second =
-        _mm512_mul_pd(_ZGVeN8v_cos(_mm512_mul_pd(two_d, index)), _mm512_set1_pd(0.08));
+        _mm512_mul_pd(KELVRANE_VECTOR_COS(_mm512_mul_pd(two_d, index)), _mm512_set1_pd(0.08));
     return _mm512_add_pd(first, second);
   } else {
     return _mm512_sub_pd(one, _mm512_mul_pd(index, step));

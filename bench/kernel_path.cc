@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 #include "bench/fft_kernels.h"
 
@@ -59,6 +60,8 @@ const char* KernelPathName(KernelPath path) {
       return "portable";
   }
 }
+
+void PrintTo(KernelPath path, std::ostream* os) { *os << KernelPathName(path); }
 
 bool KernelPathSupported(KernelPath path) {
   switch (path) {

@@ -21,9 +21,14 @@
 #ifndef KELVRANE_BENCH_KERNEL_PATH_H_
 #define KELVRANE_BENCH_KERNEL_PATH_H_
 
+#include <iosfwd>
+
 namespace kelvrane {
 
 enum class KernelPath { kPortable = 0, kAvx2 = 1, kAvx512 = 2 };
+
+// Writes the path's name (GoogleTest finds it for test names and messages).
+void PrintTo(KernelPath path, std::ostream* os);
 
 // "portable", "avx2" or "avx512".
 const char* KernelPathName(KernelPath path);

@@ -29,9 +29,9 @@ TEST(RunArithmetic, ScoreScaling) {
 }
 
 TEST(RunArithmetic, ClockText) {
-  EXPECT_TRUE(FormatClockText(10370.0, 3050) == u"3.400GHz");
-  EXPECT_TRUE(FormatClockText(0.0, 3001) == u"0.000GHz");
-  EXPECT_TRUE(FormatClockText(-3001.0, 3001) == u"-1.000GHz");
+  EXPECT_EQ(FormatClockText(10370.0, 3050), u"3.400GHz");
+  EXPECT_EQ(FormatClockText(0.0, 3001), u"0.000GHz");
+  EXPECT_EQ(FormatClockText(-3001.0, 3001), u"-1.000GHz");
 }
 
 // Time passes only when the run sleeps; the counter reads what the test says.
@@ -95,7 +95,7 @@ TEST(BenchmarkRun, ScoresTheTimeThatPassedOnTheRunClock) {
   EXPECT_EQ(report.transforms, total);
   EXPECT_EQ(run.m_nScore, ScaleScore(total, report.elapsed_ms));
   EXPECT_DOUBLE_EQ(report.megacycles, 10370.0);
-  EXPECT_TRUE(run.m_strClock == FormatClockText(10370.0, report.elapsed_ms));
+  EXPECT_EQ(run.m_strClock, FormatClockText(10370.0, report.elapsed_ms));
   EXPECT_EQ(run.m_bStop.load(), 1);
 }
 
@@ -111,7 +111,7 @@ TEST(BenchmarkRun, FailedThreadCreationStopsJoinsAndKeepsTheScore) {
     EXPECT_EQ(launcher.starts_, fail_at);
     EXPECT_EQ(launcher.joins_, fail_at);
     EXPECT_EQ(run.m_nScore, 4321);
-    EXPECT_TRUE(run.m_strClock == u"1.234GHz");
+    EXPECT_EQ(run.m_strClock, u"1.234GHz");
     EXPECT_EQ(run.m_bStop.load(), 1);
     EXPECT_NE(ToUtf8(run.LastError()).find("ｽﾚｯﾄﾞを作成できませんでした"), std::string::npos);
   }

@@ -17,7 +17,7 @@ TEST(ThreadCount, Check) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.processors << " processors");
-    EXPECT_TRUE(CheckThreadCount(c.threads, c.processors) == c.message);
+    EXPECT_EQ(CheckThreadCount(c.threads, c.processors), c.message);
   }
 }
 

@@ -28,12 +28,13 @@ class PosixLauncher final : public WorkerThreadLauncher {
     if (int err = pthread_attr_init(&attr)) return err;
     // A new thread inherits its creator's binding, and the controller is bound
     // to one processor: give the worker every processor of the process.
-    SetStartupProcessorsOnAttr(&attr);
+    const bool set_on_attr = SetStartupProcessorsOnAttr(&attr);
     auto call = std::make_unique<Call>(Call{proc, arg});
     pthread_t thread;
     const int err = pthread_create(&thread, &attr, &Trampoline, call.get());
     pthread_attr_destroy(&attr);
     if (err != 0) return err;
+    if (!set_on_attr) SetStartupProcessorsOnThread(&thread);
     call.release();  // now owned by the thread
     *handle = static_cast<Handle>(thread);
     return 0;

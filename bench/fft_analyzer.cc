@@ -12,8 +12,6 @@ namespace {
 using fft_kernels::kTwoPi;
 constexpr std::align_val_t kAlign{64};
 
-float* AllocateFloats(int count) { return new (kAlign) float[static_cast<size_t>(count)]; }
-void FreeFloats(float* p) { ::operator delete[](p, kAlign); }
 
 // The work arrays share one block, the imaginary one starting 2 KB past the
 // end of the real one. Separate large blocks tend to start at the same offset
@@ -24,17 +22,28 @@ constexpr int kImagOffset = CFftAnalyzer::kMaxPoints + 512;
 
 }  // namespace
 
-CFftAnalyzer::CFftAnalyzer()
-    : m_pSinTable(AllocateFloats(kMaxPoints / 2)),
-      m_pCosTable(AllocateFloats(kMaxPoints / 2)),
-      m_pReal(AllocateFloats(kImagOffset + kMaxPoints)),
-      m_pImag(m_pReal + kImagOffset) {}
-
-CFftAnalyzer::~CFftAnalyzer() {
-  FreeFloats(m_pReal);  // m_pImag lies in the same block
-  FreeFloats(m_pCosTable);
-  FreeFloats(m_pSinTable);
+void CFftAnalyzer::AlignedFree::operator()(float* block) const {
+  ::operator delete[](block, kAlign);
 }
+
+namespace {
+
+// Each block is owned as soon as it exists, so a later allocation that
+// throws frees the earlier ones.
+template <typename Block>
+Block AllocateFloats(int count) {
+  return Block(new (kAlign) float[static_cast<size_t>(count)]);
+}
+
+}  // namespace
+
+CFftAnalyzer::CFftAnalyzer()
+    : m_pSinTable(AllocateFloats<FloatBlock>(kMaxPoints / 2)),
+      m_pCosTable(AllocateFloats<FloatBlock>(kMaxPoints / 2)),
+      m_pReal(AllocateFloats<FloatBlock>(kImagOffset + kMaxPoints)),
+      m_pImag(m_pReal.get() + kImagOffset) {}
+
+CFftAnalyzer::~CFftAnalyzer() = default;
 
 int CFftAnalyzer::PowerOfTwo(int e) {
   if (e > 30) return 0;
@@ -58,10 +67,10 @@ int CFftAnalyzer::Analyze(float* samples, int n, int window, int padding, int in
   const int length = ZeroPad(samples, n, padding);
   const int m = FloorLog2(length);
   std::memset(m_pImag, 0, sizeof(float) * static_cast<size_t>(length));
-  std::memcpy(m_pReal, samples, sizeof(float) * static_cast<size_t>(length));
-  Transform(m_pReal, m_pImag, m, inverse);
+  std::memcpy(m_pReal.get(), samples, sizeof(float) * static_cast<size_t>(length));
+  Transform(m_pReal.get(), m_pImag, m, inverse);
   const int half = length / 2;
-  fft_kernels::ActiveKernels().magnitudes(m_pReal, m_pImag, samples, half);
+  fft_kernels::ActiveKernels().magnitudes(m_pReal.get(), m_pImag, samples, half);
   return half;
 }
 
@@ -109,7 +118,8 @@ void CFftAnalyzer::Transform(float* re, float* im, int m, int inverse) {
   if (m < 0 || m > 16) return;
   const int n = PowerOfTwo(m);
   PrepareTwiddles(n, inverse ? -1.0 : 1.0);
-  fft_kernels::ActiveKernels().transform(re, im, m, inverse, m_pCosTable, m_pSinTable);
+  fft_kernels::ActiveKernels().transform(re, im, m, inverse, m_pCosTable.get(),
+                                         m_pSinTable.get());
 }
 
 }  // namespace kelvrane

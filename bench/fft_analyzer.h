@@ -23,6 +23,7 @@
 #define KELVRANE_BENCH_FFT_ANALYZER_H_
 
 #include <cstdint>
+#include <memory>
 
 namespace kelvrane {
 
@@ -70,11 +71,17 @@ class CFftAnalyzer {
   int FloorLog2(int v);
 
  private:
+  // Frees a block of the engine's aligned storage.
+  struct AlignedFree {
+    void operator()(float* block) const;
+  };
+  using FloatBlock = std::unique_ptr<float[], AlignedFree>;
+
   int32_t m_nTableSize = 0;    // size the tables were built for; 0 = none
-  float* m_pSinTable;          // kMaxPoints/2 entries
-  float* m_pCosTable;          // kMaxPoints/2 entries
-  float* m_pReal;              // kMaxPoints entries
-  float* m_pImag;              // kMaxPoints entries
+  FloatBlock m_pSinTable;      // kMaxPoints/2 entries
+  FloatBlock m_pCosTable;      // kMaxPoints/2 entries
+  FloatBlock m_pReal;          // kMaxPoints entries, then m_pImag's block
+  float* m_pImag;              // kMaxPoints entries, inside m_pReal's block
   double m_dTableSign = 0.0;   // direction the sine table was built for
 };
 

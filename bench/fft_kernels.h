@@ -44,8 +44,10 @@ struct KernelSet {
 };
 
 extern const KernelSet kPortableKernels;
+#if KELVRANE_X86_KERNELS
 extern const KernelSet kAvx2Kernels;
 extern const KernelSet kAvx512Kernels;
+#endif
 
 // The set chosen by kernel_path.h's rules.
 const KernelSet& ActiveKernels();

@@ -1,4 +1,4 @@
-// The portable loops: the plain scalar arithmetic, for every x86-64 processor
+// The portable loops: the plain scalar arithmetic, for every processor
 // and for the short arrays and tails of the vector paths.
 #include <cmath>
 #include <cstring>

@@ -3,18 +3,23 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 #include "bench/fft_kernels.h"
 
 namespace kelvrane {
 namespace {
 
+// Only x86 builds have the vector sets; elsewhere every path but the
+// portable one is unsupported, so these never pick them.
 const fft_kernels::KernelSet& KernelsOf(KernelPath path) {
   switch (path) {
+#if KELVRANE_X86_KERNELS
     case KernelPath::kAvx512:
       return fft_kernels::kAvx512Kernels;
     case KernelPath::kAvx2:
       return fft_kernels::kAvx2Kernels;
+#endif
     default:
       return fft_kernels::kPortableKernels;
   }
@@ -45,18 +50,36 @@ std::atomic<int>& ActivePathSlot() {
 
 }  // namespace
 
-const char* KernelPathName(KernelPath path) { return KernelsOf(path).name; }
+const char* KernelPathName(KernelPath path) {
+  switch (path) {
+    case KernelPath::kAvx512:
+      return "avx512";
+    case KernelPath::kAvx2:
+      return "avx2";
+    default:
+      return "portable";
+  }
+}
+
+void PrintTo(KernelPath path, std::ostream* os) { *os << KernelPathName(path); }
 
 bool KernelPathSupported(KernelPath path) {
   switch (path) {
     case KernelPath::kPortable:
       return true;
+#if KELVRANE_X86_KERNELS
     case KernelPath::kAvx2:
-      // libgcc's checks include the operating system's support (XCR0).
+      // The compiler runtime's checks include the operating system's support
+      // (XCR0).
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case KernelPath::kAvx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
              __builtin_cpu_supports("avx512vl") && KernelPathSupported(KernelPath::kAvx2);
+#else
+    case KernelPath::kAvx2:
+    case KernelPath::kAvx512:
+      return false;
+#endif
   }
   return false;
 }

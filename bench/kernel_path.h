@@ -1,8 +1,9 @@
 // Which implementation of the transform's inner loops this process uses.
 //
 // The engine has one set of loops per instruction set: a portable one for
-// every x86-64 processor and, where the processor and the operating system
-// support them, AVX2 and AVX-512 ones. All give the same results bit for bit,
+// every processor and, on x86 where the processor and the operating system
+// support them, AVX2 and AVX-512 ones (other processors have only the
+// portable set; the others are unsupported there). All give the same results bit for bit,
 // except that the vector paths take the signal's sines and the window's
 // cosines from the C library's vector functions (libmvec), whose last bit can
 // differ from the scalar sin/cos. After rounding to float that is rare: with
@@ -21,9 +22,14 @@
 #ifndef KELVRANE_BENCH_KERNEL_PATH_H_
 #define KELVRANE_BENCH_KERNEL_PATH_H_
 
+#include <iosfwd>
+
 namespace kelvrane {
 
 enum class KernelPath { kPortable = 0, kAvx2 = 1, kAvx512 = 2 };
+
+// Writes the path's name (GoogleTest finds it for test names and messages).
+void PrintTo(KernelPath path, std::ostream* os);
 
 // "portable", "avx2" or "avx512".
 const char* KernelPathName(KernelPath path);

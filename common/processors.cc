@@ -40,9 +40,20 @@ void BindCurrentThreadToFirstProcessor() {
 }
 
 bool SetStartupProcessorsOnAttr(void* pthread_attr) {
+#if KELVRANE_HAVE_PTHREAD_ATTR_SETAFFINITY
   if (!g_startup.valid) return false;
   return pthread_attr_setaffinity_np(static_cast<pthread_attr_t*>(pthread_attr),
                                      sizeof(g_startup.set), &g_startup.set) == 0;
+#else
+  (void)pthread_attr;
+  return false;
+#endif
+}
+
+void SetStartupProcessorsOnThread(void* pthread) {
+  if (!g_startup.valid) return;
+  (void)pthread_setaffinity_np(*static_cast<pthread_t*>(pthread), sizeof(g_startup.set),
+                               &g_startup.set);
 }
 
 }  // namespace kelvrane

@@ -19,9 +19,15 @@ void BindCurrentThreadToFirstProcessor();
 // Native handle type of the thread library in use (pthread_t on Linux) is kept
 // out of this header; workers are created by bench/, which calls this to give
 // a new thread every processor of the process rather than its creator's one.
-// Returns false when the attribute could not be set; the thread then inherits
-// its creator's binding.
+// Returns false when the attribute could not be set (or the C library has no
+// such attribute); the thread then inherits its creator's binding until its
+// creator calls SetStartupProcessorsOnThread.
 bool SetStartupProcessorsOnAttr(void* pthread_attr);
+
+// Gives the running thread `pthread` (a pthread_t*) every processor of the
+// process. For a thread created without SetStartupProcessorsOnAttr. Failure
+// is ignored.
+void SetStartupProcessorsOnThread(void* pthread);
 
 }  // namespace kelvrane
 

@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential g++ cmake ninja-build pkg-config
+  # second compiler (with its sanitizer runtimes), and the aarch64 cross-build
+  # run under emulation; GoogleTest is built from googletest's sources there
+  clang libclang-rt-14-dev g++-aarch64-linux-gnu qemu-user
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # JSON parsing in the command-line tests

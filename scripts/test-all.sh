@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite three times: optimised, under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and under ThreadSanitizer
-# (the threaded parts: everything but the desktop program).
+# Builds and runs the whole test suite: optimised, under AddressSanitizer +
+# UndefinedBehaviorSanitizer, and under ThreadSanitizer (the threaded parts:
+# everything but the desktop program); then the same built by Clang,
+# optimised and under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
-for preset in release asan tsan; do
+for preset in release asan tsan clang clang-asan; do
   echo "=== ${preset} ==="
   cmake --preset "${preset}" >/dev/null
   cmake --build --preset "${preset}" -j "${jobs}"

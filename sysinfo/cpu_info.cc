@@ -12,6 +12,7 @@
 #include "common/tsc.h"
 #include "common/text_clean.h"
 #include "common/utf.h"
+#include "sysinfo/cpu_name_platform.h"
 
 namespace kelvrane {
 namespace {
@@ -84,12 +85,19 @@ class MachineProcessor : public ProcessorAccess {
   uint64_t ReadCounter() override { return ReadTimeStampCounter(); }
   void BindToOneProcessor() override { BindCurrentThreadToFirstProcessor(); }
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::string PlatformCpuName() override { return ReadPlatformCpuName(); }
 };
 
 // The name under assembly: at most three leaves of 16 bytes.
 class NameBytes {
  public:
   void Clear() { m_length = 0; }
+  // Bytes of a text, as far as they fit.
+  void Append(std::string_view text) {
+    for (char byte : text) {
+      if (m_length < kCapacity) m_bytes[m_length++] = byte;
+    }
+  }
   // A register's bytes from low to high, up to its first zero byte.
   void AppendRegister(uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) {
@@ -148,9 +156,14 @@ double MeasureCpuClockMHz(ProcessorAccess& processor) {
 CString GetCpuName(ProcessorAccess& processor) {
   CString name = kUnknownCpuName;
   uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (QueryCpuid(processor, 0, &eax, &ebx, &ecx, &edx) != 1) return name;
-
   NameBytes bytes;
+  if (QueryCpuid(processor, 0, &eax, &ebx, &ecx, &edx) != 1) {
+    const std::string platform_name = processor.PlatformCpuName();
+    if (platform_name.empty()) return name;
+    bytes.Append(platform_name);
+    return bytes.Widen();
+  }
+
   bytes.AppendRegister(ebx);
   bytes.AppendRegister(edx);
   bytes.AppendRegister(ecx);

@@ -2,8 +2,9 @@
 // estimate of its cycle counter's rate.
 //
 // Nothing here keeps state between calls and nothing fails loudly: without
-// CPUID the name is "UnKnown CPU", without a time-stamp counter the estimate
-// is 0.0. Every function may be called from any thread; only
+// CPUID the name is the system's name for the processor or "UnKnown CPU",
+// without a time-stamp counter (and so on every processor without CPUID,
+// ARM included) the estimate is 0.0. Every function may be called from any thread; only
 // MeasureCpuClockMHz blocks (one second) and changes the caller's binding.
 //
 // Each operation exists twice: on the real processor, and on a
@@ -13,6 +14,7 @@
 #define KELVRANE_SYSINFO_CPU_INFO_H_
 
 #include <cstdint>
+#include <string>
 
 #include "common/cstring.h"
 
@@ -38,6 +40,9 @@ class ProcessorAccess {
   virtual void BindToOneProcessor() = 0;
   // Suspends the calling thread for `ms` milliseconds of wall-clock time.
   virtual void SleepMs(int ms) = 0;
+  // The operating system's name for the processor (8-bit text), asked only
+  // when there is no CPUID; empty when the system tells none.
+  virtual std::string PlatformCpuName() { return {}; }
 };
 
 // The machine itself: the ID-flag test, the CPUID instruction,
@@ -71,8 +76,9 @@ double MeasureCpuClockMHz();
 double MeasureCpuClockMHz(ProcessorAccess& processor);
 
 // The processor's name: the brand text of leaves 0x80000002..4 as far as the
-// highest extended leaf reaches, else the vendor text of leaf 0, else
-// "UnKnown CPU". Each register gives its bytes from low to high up to its
+// highest extended leaf reaches, else the vendor text of leaf 0. Without
+// CPUID, the operating system's name for the processor (at most 48 bytes),
+// else "UnKnown CPU". Each register gives its bytes from low to high up to its
 // first zero byte; the next register follows directly. Nothing is trimmed,
 // and brand leaves of zero bytes only give the empty name.
 CString GetCpuName();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "sysinfo/cpu_info.h"
@@ -26,6 +27,8 @@ class FakeProcessor : public ProcessorAccess {
   // Successive counter readings; once used up the last one repeats (0 when
   // empty).
   std::vector<uint64_t> counter_readings;
+  // The operating system's name for the processor (none when empty).
+  std::string platform_name;
 
   // What the logic did, for the tests to look at.
   int bind_calls = 0;
@@ -56,6 +59,7 @@ class FakeProcessor : public ProcessorAccess {
   }
   void BindToOneProcessor() override { ++bind_calls; }
   void SleepMs(int ms) override { sleeps_ms.push_back(ms); }
+  std::string PlatformCpuName() override { return platform_name; }
 
  private:
   size_t next_reading_ = 0;

@@ -4,11 +4,41 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
+
+// The engine's storage comes from the aligned array form of new, which nothing
+// else in these tests uses: counting its live blocks here shows whether a
+// failed construction gives back what it got, and the countdown makes the
+// n-th allocation fail.
+namespace {
+std::atomic<int> g_aligned_blocks_live{0};
+std::atomic<int> g_aligned_allocations_before_failure{-1};  // -1: never fail
+}  // namespace
+
+void* operator new[](std::size_t size, std::align_val_t align) {
+  if (g_aligned_allocations_before_failure.load() == 0) throw std::bad_alloc();
+  if (g_aligned_allocations_before_failure.load() > 0) --g_aligned_allocations_before_failure;
+  const std::size_t alignment = static_cast<std::size_t>(align);
+  void* block = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  if (block == nullptr) throw std::bad_alloc();
+  ++g_aligned_blocks_live;
+  return block;
+}
+void operator delete[](void* block, std::align_val_t) noexcept {
+  if (block == nullptr) return;
+  --g_aligned_blocks_live;
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t align) noexcept {
+  operator delete[](block, align);
+}
 
 namespace kelvrane {
 namespace {
@@ -29,6 +59,22 @@ TEST(FftAnalyzerUtilities, PowerOfTwoAndFloorLog2) {
   EXPECT_EQ(fft.PowerOfTwo(30), 1 << 30);
   EXPECT_EQ(fft.PowerOfTwo(31), 0);  // would overflow: no power of two
   EXPECT_EQ(fft.PowerOfTwo(-3), 1);
+}
+
+TEST(FftAnalyzerStorage, FailedConstructionFreesWhatItGot) {
+  const int live_before = g_aligned_blocks_live.load();
+  {
+    CFftAnalyzer fft;
+    EXPECT_GT(g_aligned_blocks_live.load(), live_before);
+  }
+  EXPECT_EQ(g_aligned_blocks_live.load(), live_before);
+  for (int failing = 0; failing < 3; ++failing) {
+    SCOPED_TRACE(failing);
+    g_aligned_allocations_before_failure = failing;
+    EXPECT_THROW(CFftAnalyzer(), std::bad_alloc);
+    g_aligned_allocations_before_failure = -1;
+    EXPECT_EQ(g_aligned_blocks_live.load(), live_before);
+  }
 }
 
 TEST(FftAnalyzerAnalyze, RefusedSizesChangeNothing) {

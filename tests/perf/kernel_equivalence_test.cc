@@ -156,20 +156,17 @@ TEST_P(KernelEquivalenceTest, SequencesOfCallsMatchReference) {
   ExpectSameAnalysis(input, 3, 1, 1);
 }
 
-std::string PathName(const ::testing::TestParamInfo<KernelPath>& info) {
-  return KernelPathName(info.param);
-}
-
 INSTANTIATE_TEST_SUITE_P(AllPaths, KernelEquivalenceTest,
                          ::testing::Values(KernelPath::kPortable, KernelPath::kAvx2,
                                            KernelPath::kAvx512),
-                         PathName);
+                         ::testing::PrintToStringParamName());
 
 TEST(KernelPathTest, PortableIsAlwaysSupportedAndNamed) {
   EXPECT_TRUE(KernelPathSupported(KernelPath::kPortable));
   EXPECT_STREQ("portable", KernelPathName(KernelPath::kPortable));
   EXPECT_STREQ("avx2", KernelPathName(KernelPath::kAvx2));
   EXPECT_STREQ("avx512", KernelPathName(KernelPath::kAvx512));
+  EXPECT_EQ("avx2", ::testing::PrintToString(KernelPath::kAvx2));
 }
 
 TEST(KernelPathTest, ForcingAPathChangesTheActiveName) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/utf.h"
+#include "sysinfo/cpu_name_platform.h"
 #include "sysinfo/fake_processor.h"
 
 namespace kelvrane {
@@ -90,6 +91,23 @@ TEST(GetCpuNameTest, WithoutCpuidTheDefault) {
   p.available_tests = 0;
   EXPECT_EQ(GetCpuName(p), u"UnKnown CPU");
   EXPECT_TRUE(p.queried_leaves.empty());
+}
+
+TEST(GetCpuNameTest, WithoutCpuidTheSystemsNameCappedAt48Bytes) {
+  FakeProcessor p = IntelLike(0x80000004u);
+  p.available_tests = 0;
+  p.platform_name = "ARM Neoverse-N1";
+  EXPECT_EQ(GetCpuName(p), u"ARM Neoverse-N1");
+  EXPECT_TRUE(p.queried_leaves.empty());
+
+  p.platform_name = std::string(47, 'x') + "yz";
+  EXPECT_EQ(GetCpuName(p), CString(47, u'x') + u"y");
+}
+
+TEST(GetCpuNameTest, WithCpuidTheSystemsNameIsNotAsked) {
+  FakeProcessor p = IntelLike(0x80000001u);
+  p.platform_name = "from the system";
+  EXPECT_EQ(GetCpuName(p), u"GenuineIntel");
 }
 
 TEST(GetCpuNameTest, CpuidLostHalfwayKeepsTheLastGoodText) {
@@ -208,12 +226,48 @@ TEST(FormatClockEstimateTest, GigahertzWithThreeDecimals) {
   EXPECT_EQ(FormatClockEstimate(-1000.0), u"-1.000GHz");
 }
 
+TEST(CpuNameFromCpuinfoTest, ModelLineElseArmImplementerAndPart) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"x86", "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\n"
+              "model name\t: Intel(R) Xeon(R)  CPU @ 2.00GHz \n",
+       "Intel(R) Xeon(R)  CPU @ 2.00GHz"},
+      {"32-bit ARM", "Processor\t: ARMv7 Processor rev 4 (v7l)\nprocessor\t: 0\n",
+       "ARMv7 Processor rev 4 (v7l)"},
+      {"known ARM part", "processor\t: 0\nBogoMIPS\t: 50.00\nCPU implementer\t: 0x41\n"
+                         "CPU architecture: 8\nCPU variant\t: 0x3\nCPU part\t: 0xd0c\n",
+       "ARM Neoverse-N1"},
+      {"unknown part", "CPU implementer\t: 0x61\nCPU part\t: 0x022\n", "Apple part 0x022"},
+      {"unknown implementer", "CPU implementer\t: 0x99\nCPU part\t: 0xd0c\n",
+       "Implementer 0x99 part 0xd0c"},
+      {"no part", "CPU implementer\t: 0x41\n", "ARM"},
+      {"second block only", "processor\t: 0\nflags\t: fpu\n\nprocessor\t: 1\nmodel name\t: Late\n", ""},
+      {"garbled implementer", "CPU implementer\t: forty-one\nCPU part\t: 0xd0c\n", ""},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CpuNameFromCpuinfo(c.text), c.expected);
+  }
+}
+
 #if defined(__x86_64__)
 TEST(RealProcessorTest, X86_64HasCpuidAndANameFromIt) {
   EXPECT_EQ(IsCpuidAvailable(), 1);
   uint32_t a = 0, b = 0, c = 0, d = 0;
   ASSERT_EQ(QueryCpuid(0, &a, &b, &c, &d), 1);
   EXPECT_NE(GetCpuName(), u"UnKnown CPU");
+}
+#else
+TEST(RealProcessorTest, WithoutCpuidNoClockAndTheSystemsName) {
+  EXPECT_EQ(IsCpuidAvailable(), 0);
+  EXPECT_EQ(MeasureCpuClockMHz(), 0.0);
+  const std::string platform_name = ReadPlatformCpuName();
+  EXPECT_EQ(GetCpuName(), platform_name.empty() ? CString(u"UnKnown CPU")
+                                                : WidenLatin1(platform_name.substr(0, 48)));
 }
 #endif
 

@@ -1,0 +1,408 @@
+// The vector loops, written once over a per-width traits type V and
+// instantiated by each instruction-set file (fft_kernels_avx2.cc,
+// fft_kernels_avx512.cc) with its own traits, declared in that file's
+// anonymous namespace. Everything here is a template on V, so every copy of
+// this code has internal linkage and is built for one instruction set only:
+// none can stand in for another's at link time. Include it only after the
+// intrinsics header, and from no other file.
+//
+// V provides, for float vectors F of V::kLanes lanes, half-width float
+// vectors H and double vectors D of kLanes/2 lanes:
+//   LoadF, StoreF, AddF, SubF, DivF, SetF; LoadH, StoreH, MulH, ReverseH;
+//   LoadD, StoreD (aligned), SetD, IotaD (start, start+1, ...), AddD, SubD,
+//   MulD, DivD, SqrtD, FmSub (a*b - c, rounded once), FmAdd;
+//   with libmvec (KELVRANE_HAVE_LIBMVEC), VectorSin and VectorCos;
+//   Widen (H to D), Narrow (D to H, rounded to nearest), Lower, Upper (the
+//   halves of an F), Join (two halves into an F);
+//   Transpose (kLanes rows of kLanes lanes);
+//   StridedLoad<kStride>(table): table[kStride*p] for each lane p;
+//   NarrowStage<K>(re, im, m, h, cos, sin): one butterfly stage of span
+//   h < kLanes over 2^m >= 2*kLanes points, using K's helpers.
+//
+// Every stage does lane for lane what the portable loops do (see
+// fft_kernels.h), so all instantiations give the same results bit for bit.
+#ifndef KELVRANE_BENCH_FFT_KERNELS_SIMD_H_
+#define KELVRANE_BENCH_FFT_KERNELS_SIMD_H_
+
+#include "bench/fft_kernels.h"
+
+// The register-blocked loops keep their vectors in registers only when these
+// helpers are inlined into them; GCC does not always do so by itself.
+#define KELVRANE_INLINE inline __attribute__((always_inline))
+
+namespace kelvrane {
+namespace fft_kernels {
+
+template <class V>
+struct SimdKernels {
+  using F = typename V::F;
+  using H = typename V::H;
+  using D = typename V::D;
+
+  static constexpr int kLanes = V::kLanes;         // floats in an F
+  static constexpr int kHalfLanes = V::kLanes / 2;  // doubles in a D, floats in an H
+  // The last stages work on square tiles of kLanes blocks of kLanes points.
+  static constexpr int kTileBits = kLanes == 8 ? 3 : 4;
+  static_assert(kLanes == 1 << kTileBits);
+
+  static constexpr int ReverseLow(int x, int bits) {
+    int r = 0;
+    for (int b = 0; b < bits; ++b) r |= ((x >> b) & 1) << (bits - 1 - b);
+    return r;
+  }
+
+#if KELVRANE_HAVE_LIBMVEC
+  static KELVRANE_INLINE D Sin(D x) { return V::VectorSin(x); }
+  static KELVRANE_INLINE D Cos(D x) { return V::VectorCos(x); }
+#else
+  // Without libmvec, lane by lane with the C library's scalar functions (the
+  // builtins call them; no header with inline code is needed).
+  static D Sin(D x) {
+    alignas(64) double lanes[kHalfLanes];
+    V::StoreD(lanes, x);
+    for (double& lane : lanes) lane = __builtin_sin(lane);
+    return V::LoadD(lanes);
+  }
+  static D Cos(D x) {
+    alignas(64) double lanes[kHalfLanes];
+    V::StoreD(lanes, x);
+    for (double& lane : lanes) lane = __builtin_cos(lane);
+    return V::LoadD(lanes);
+  }
+#endif
+
+  static void Synthesize(int k, float* out, int count) {
+    const double denominator = k + 180.0;
+    const D pi = V::SetD(kPi);
+    const D divisor = V::SetD(denominator);
+    const D step = V::SetD(kHalfLanes);
+    D index = V::IotaD(0);
+    int i = 0;
+    for (; i + kHalfLanes <= count; i += kHalfLanes) {
+      const D angle = V::DivD(V::MulD(index, pi), divisor);
+      V::StoreH(out + i, V::Narrow(Sin(angle)));
+      index = V::AddD(index, step);
+    }
+    SynthesizeRange(denominator, out, i, count);
+  }
+
+  template <int kType>
+  static D WindowWeights(D index, D d, D two_d, D step) {
+    if constexpr (kType == 0) {
+      const D half = V::SetD(0.5);
+      return V::AddD(V::MulD(Cos(V::MulD(d, index)), half), half);
+    } else if constexpr (kType == 1) {
+      return V::AddD(V::MulD(Cos(V::MulD(d, index)), V::SetD(0.46)), V::SetD(0.54));
+    } else if constexpr (kType == 2) {
+      const D first = V::AddD(V::MulD(Cos(V::MulD(d, index)), V::SetD(0.5)), V::SetD(0.42));
+      const D second = V::MulD(Cos(V::MulD(two_d, index)), V::SetD(0.08));
+      return V::AddD(first, second);
+    } else {
+      return V::SubD(V::SetD(1.0), V::MulD(index, step));
+    }
+  }
+
+  template <int kType>
+  static void WindowOf(float* samples, int n) {
+    const int h = n / 2;
+    const double d = kTwoPi / n;
+    const D vd = V::SetD(d);
+    const D two_d = V::SetD(d + d);
+    const D step = V::SetD(2.0 / n);
+    const D advance = V::SetD(kHalfLanes);
+    D index = V::IotaD(1);
+    int i = 1;
+    for (; i + kHalfLanes <= h; i += kHalfLanes) {
+      const H weights = V::Narrow(WindowWeights<kType>(index, vd, two_d, step));
+      // Lane p weights sample h+i-1+p upwards and sample h-i-p downwards.
+      float* upper = samples + h + i - 1;
+      V::StoreH(upper, V::MulH(V::LoadH(upper), weights));
+      float* lower = samples + h - i - (kHalfLanes - 1);
+      V::StoreH(lower, V::MulH(V::LoadH(lower), V::ReverseH(weights)));
+      index = V::AddD(index, advance);
+    }
+    WindowRange(samples, n, kType, i, h);
+  }
+
+  static void Window(float* samples, int n, int type) {
+    switch (type) {
+      case 0:
+        return WindowOf<0>(samples, n);
+      case 1:
+        return WindowOf<1>(samples, n);
+      case 2:
+        return WindowOf<2>(samples, n);
+      default:
+        return WindowOf<3>(samples, n);
+    }
+  }
+
+  static void Magnitudes(const float* re, const float* im, float* out, int count) {
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+      const F r = V::LoadF(re + i);
+      const F m = V::LoadF(im + i);
+      const D rl = V::Widen(V::Lower(r)), rh = V::Widen(V::Upper(r));
+      const D ml = V::Widen(V::Lower(m)), mh = V::Widen(V::Upper(m));
+      const D lower = V::SqrtD(V::AddD(V::MulD(rl, rl), V::MulD(ml, ml)));
+      const D upper = V::SqrtD(V::AddD(V::MulD(rh, rh), V::MulD(mh, mh)));
+      V::StoreF(out + i, V::Join(V::Narrow(lower), V::Narrow(upper)));
+    }
+    MagnitudesRange(re, im, out, i, count);
+  }
+
+  // Twiddle factors of kLanes lanes, widened: lanes of the lower and the upper
+  // half.
+  struct Twiddles {
+    D cos_lower, cos_upper, sin_lower, sin_upper;
+  };
+
+  // t = b * (c + s*I) for half a vector: tr = br*c - bi*s, ti = br*s + bi*c,
+  // each in double from the float operands and rounded once to float. The
+  // product of two floats is exact in double (24 + 24 significant bits, no
+  // overflow or underflow possible), so fusing br*c with the subtraction of
+  // the already exact bi*s rounds once where the plain code rounds once: the
+  // same result, bit for bit, signed zeros and infinities included.
+  static KELVRANE_INLINE void TwiddleProductHalf(H br, H bi, D c, D s, H* tr, H* ti) {
+    const D r = V::Widen(br);
+    const D i = V::Widen(bi);
+    *tr = V::Narrow(V::FmSub(r, c, V::MulD(i, s)));
+    *ti = V::Narrow(V::FmAdd(r, s, V::MulD(i, c)));
+  }
+
+  static KELVRANE_INLINE void TwiddleProduct(F br, F bi, const Twiddles& w, F* tr, F* ti) {
+    H tr_lower, ti_lower, tr_upper, ti_upper;
+    TwiddleProductHalf(V::Lower(br), V::Lower(bi), w.cos_lower, w.sin_lower, &tr_lower, &ti_lower);
+    TwiddleProductHalf(V::Upper(br), V::Upper(bi), w.cos_upper, w.sin_upper, &tr_upper, &ti_upper);
+    *tr = V::Join(tr_lower, tr_upper);
+    *ti = V::Join(ti_lower, ti_upper);
+  }
+
+  // One radix-2 butterfly on kLanes lanes: a' = a + t, b' = a - t, t = b * w.
+  static KELVRANE_INLINE void Butterfly(F& ar, F& ai, F& br, F& bi, const Twiddles& w) {
+    F tr, ti;
+    TwiddleProduct(br, bi, w, &tr, &ti);
+    br = V::SubF(ar, tr);
+    bi = V::SubF(ai, ti);
+    ar = V::AddF(ar, tr);
+    ai = V::AddF(ai, ti);
+  }
+
+  static KELVRANE_INLINE Twiddles Broadcast(const float* cos_table, const float* sin_table, int u) {
+    const D c = V::SetD(cos_table[u]);
+    const D s = V::SetD(sin_table[u]);
+    return Twiddles{c, c, s, s};
+  }
+
+  // The stages of span h and h/2 (h/2 a multiple of kLanes) in one pass:
+  // group g of span h (twiddle rev(g)) holds groups 2g and 2g+1 of span h/2,
+  // so points j, j+h/2, j+h, j+3h/2 go through both stages while in
+  // registers, with the same operations in the same order per point as two
+  // separate passes.
+  static void WideStagePair(float* re, float* im, int m, int h, const float* cos_table,
+                            const float* sin_table) {
+    const int n = 1 << m;
+    const int q = h / 2;
+    for (int k = 0, g = 0; k < n; k += 2 * h, ++g) {
+      const Twiddles w = Broadcast(cos_table, sin_table, static_cast<int>(ReverseBits(g, m - 1)));
+      const Twiddles w0 =
+          Broadcast(cos_table, sin_table, static_cast<int>(ReverseBits(2 * g, m - 1)));
+      const Twiddles w1 =
+          Broadcast(cos_table, sin_table, static_cast<int>(ReverseBits(2 * g + 1, m - 1)));
+      for (int j = k; j < k + q; j += kLanes) {
+        F r0 = V::LoadF(re + j), r1 = V::LoadF(re + j + q);
+        F r2 = V::LoadF(re + j + h), r3 = V::LoadF(re + j + h + q);
+        F i0 = V::LoadF(im + j), i1 = V::LoadF(im + j + q);
+        F i2 = V::LoadF(im + j + h), i3 = V::LoadF(im + j + h + q);
+        Butterfly(r0, i0, r2, i2, w);
+        Butterfly(r1, i1, r3, i3, w);
+        Butterfly(r0, i0, r1, i1, w0);
+        Butterfly(r2, i2, r3, i3, w1);
+        V::StoreF(re + j, r0);
+        V::StoreF(re + j + q, r1);
+        V::StoreF(re + j + h, r2);
+        V::StoreF(re + j + h + q, r3);
+        V::StoreF(im + j, i0);
+        V::StoreF(im + j + q, i1);
+        V::StoreF(im + j + h, i2);
+        V::StoreF(im + j + h + q, i3);
+      }
+    }
+  }
+
+  // A stage whose span h is a multiple of kLanes: vectors run along j in a
+  // group.
+  static void WideStage(float* re, float* im, int n, int h, const float* cos_table,
+                        const float* sin_table) {
+    int u = 0;
+    for (int k = 0; k < n; k += 2 * h) {
+      const Twiddles w = Broadcast(cos_table, sin_table, u);
+      for (int j = k; j < k + h; j += kLanes) {
+        F tr, ti;
+        TwiddleProduct(V::LoadF(re + j + h), V::LoadF(im + j + h), w, &tr, &ti);
+        const F ar = V::LoadF(re + j);
+        const F ai = V::LoadF(im + j);
+        V::StoreF(re + j + h, V::SubF(ar, tr));
+        V::StoreF(im + j + h, V::SubF(ai, ti));
+        V::StoreF(re + j, V::AddF(ar, tr));
+        V::StoreF(im + j, V::AddF(ai, ti));
+      }
+      u = NextTwiddleIndex(u, n);
+    }
+  }
+
+  // The stages of span n/2 down to kLanes (n >= 2*kLanes), two per pass
+  // where the span allows. Returns the next span, kLanes/2.
+  static int WideStages(float* re, float* im, int m, const float* cos_table,
+                        const float* sin_table) {
+    const int n = 1 << m;
+    int h = n / 2;
+    for (; h >= 2 * kLanes; h /= 4) WideStagePair(re, im, m, h, cos_table, sin_table);
+    if (h == kLanes) {
+      WideStage(re, im, n, h, cos_table, sin_table);
+      h /= 2;
+    }
+    return h;
+  }
+
+  // Twiddle pairs of kLanes lanes at table[base + kStride*p], widened.
+  template <int kStride>
+  static KELVRANE_INLINE Twiddles StridedTwiddles(const float* cos_table, const float* sin_table,
+                                                  int base) {
+    const F c = V::template StridedLoad<kStride>(cos_table + base);
+    const F s = V::template StridedLoad<kStride>(sin_table + base);
+    return Twiddles{V::Widen(V::Lower(c)), V::Widen(V::Upper(c)), V::Widen(V::Lower(s)),
+                    V::Widen(V::Upper(s))};
+  }
+
+  // One stage of span kSpan (kLanes/2 down to 1) on a transposed tile (see
+  // LastStagesOfTile): vector e holds point e of kLanes blocks, lane p block
+  // rev(r0 + p).
+  template <int kSpan>
+  static KELVRANE_INLINE void TileStage(F xr[kLanes], F xi[kLanes], int r0, int n,
+                                        const float* cos_table, const float* sin_table) {
+    constexpr int kGroups = kHalfLanes / kSpan;  // groups per block
+    constexpr int kGroupBits = kGroups == 1 ? 0 : kGroups == 2 ? 1 : kGroups == 4 ? 2 : 3;
+#pragma GCC unroll 8
+    for (int t = 0; t < kGroups; ++t) {
+      const int base = kSpan * r0 + ReverseLow(t, kGroupBits) * (n / kLanes * kSpan);
+      const Twiddles w = StridedTwiddles<kSpan>(cos_table, sin_table, base);
+#pragma GCC unroll 8
+      for (int e = 2 * kSpan * t; e < 2 * kSpan * t + kSpan; ++e) {
+        Butterfly(xr[e], xi[e], xr[e + kSpan], xi[e + kSpan], w);
+      }
+    }
+  }
+
+  template <int kSpan>
+  static KELVRANE_INLINE void TileStagesFrom(F xr[kLanes], F xi[kLanes], int r0, int n,
+                                             const float* cos_table, const float* sin_table) {
+    TileStage<kSpan>(xr, xi, r0, n, cos_table, sin_table);
+    if constexpr (kSpan > 1) TileStagesFrom<kSpan / 2>(xr, xi, r0, n, cos_table, sin_table);
+  }
+
+  struct TileOrder {
+    int lane[kLanes];
+  };
+  static constexpr TileOrder ReversedOrder() {
+    TileOrder order{};
+    for (int q = 0; q < kLanes; ++q) order.lane[q] = ReverseLow(q, kTileBits);
+    return order;
+  }
+
+  // The stages of span kLanes/2 down to 1 of tile r0 (a multiple of kLanes),
+  // then the division when `divide` is set. The tile is the kLanes blocks of
+  // kLanes points b = rev(r0 + p), p = 0 .. kLanes-1, rev reversing the
+  // m - kTileBits bits of a block number. In the stage of span h, block b
+  // holds groups b*(kLanes/2)/h + t (t < kLanes/2/h), whose twiddle index is
+  // h*rev(b) + rev(t)*(n*h/kLanes) = h*(r0 + p) + ...: transposed so that
+  // vector e holds point e of every block, each butterfly pairs two vectors
+  // and each twiddle vector is kLanes table entries h apart. On return
+  // out_re/out_im hold the results in bit-reversed order: point e of block
+  // rev(r0 + p) belongs at rev(e)*n/kLanes + r0 + p, so vector rev(q) is the
+  // kLanes consecutive outputs from q*n/kLanes + r0.
+  static void LastStagesOfTile(const float* re, const float* im, int m, int r0, bool divide,
+                               const float* cos_table, const float* sin_table, F out_re[kLanes],
+                               F out_im[kLanes]) {
+    static constexpr TileOrder kReversed = ReversedOrder();
+    const int n = 1 << m;
+    const int block_bits = m - kTileBits;
+    F xr[kLanes], xi[kLanes];
+    for (int p = 0; p < kLanes; ++p) {
+      const int block = static_cast<int>(ReverseBits(r0 + p, block_bits));
+      xr[p] = V::LoadF(re + kLanes * block);
+      xi[p] = V::LoadF(im + kLanes * block);
+    }
+    V::Transpose(xr);
+    V::Transpose(xi);
+    TileStagesFrom<kHalfLanes>(xr, xi, r0, n, cos_table, sin_table);
+    const F divisor = V::SetF(static_cast<float>(n));
+    for (int q = 0; q < kLanes; ++q) {
+      const int source = kReversed.lane[q];
+      out_re[q] = divide ? V::DivF(xr[source], divisor) : xr[source];
+      out_im[q] = divide ? V::DivF(xi[source], divisor) : xi[source];
+    }
+  }
+
+  static void StoreTile(float* re, float* im, int row_stride, int r0, const F tile_re[kLanes],
+                        const F tile_im[kLanes]) {
+    for (int q = 0; q < kLanes; ++q) {
+      V::StoreF(re + q * row_stride + r0, tile_re[q]);
+      V::StoreF(im + q * row_stride + r0, tile_im[q]);
+    }
+  }
+
+  // The last kTileBits stages, the bit-reversal permutation and the division
+  // in one pass, for n >= kLanes^2. Tile r0 = kLanes*j reads the points
+  // q*n/kLanes + kLanes*rev(j) + c (q, c < kLanes, rev over the
+  // m - 2*kTileBits bits of j) and writes the points q*n/kLanes + kLanes*j + c,
+  // so tiles j and rev(j) trade places: both are read before either is
+  // written.
+  static void LastStagesAndReorder(float* re, float* im, int m, int inverse,
+                                   const float* cos_table, const float* sin_table) {
+    const int n = 1 << m;
+    const int row_stride = n / kLanes;
+    const int tile_bits = m - 2 * kTileBits;
+    const bool divide = inverse != 0;
+    F first_re[kLanes], first_im[kLanes], second_re[kLanes], second_im[kLanes];
+    for (int j = 0; j < (1 << tile_bits); ++j) {
+      const int mirror = static_cast<int>(ReverseBits(j, tile_bits));
+      if (mirror < j) continue;
+      LastStagesOfTile(re, im, m, kLanes * j, divide, cos_table, sin_table, first_re, first_im);
+      if (mirror != j) {
+        LastStagesOfTile(re, im, m, kLanes * mirror, divide, cos_table, sin_table, second_re,
+                         second_im);
+        StoreTile(re, im, row_stride, kLanes * mirror, second_re, second_im);
+      }
+      StoreTile(re, im, row_stride, kLanes * j, first_re, first_im);
+    }
+  }
+
+  static void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
+                        const float* sin_table) {
+    const int n = 1 << m;
+    if (n < 2 * kLanes) {
+      for (int h = n / 2; h >= 1; h /= 2) ButterflyStage(re, im, n, h, cos_table, sin_table);
+      ReorderPlain(re, im, m, inverse);
+      return;
+    }
+    const int next_span = WideStages(re, im, m, cos_table, sin_table);
+    if (n < kLanes * kLanes) {
+      for (int h = next_span; h >= 1; h /= 2) {
+        V::template NarrowStage<SimdKernels>(re, im, m, h, cos_table, sin_table);
+      }
+      ReorderPlain(re, im, m, inverse);
+      return;
+    }
+    LastStagesAndReorder(re, im, m, inverse, cos_table, sin_table);
+  }
+
+  static constexpr KernelSet Set(const char* name) {
+    return KernelSet{name, Synthesize, Window, Transform, Magnitudes};
+  }
+};
+
+}  // namespace fft_kernels
+}  // namespace kelvrane
+
+#endif  // KELVRANE_BENCH_FFT_KERNELS_SIMD_H_

@@ -14,6 +14,10 @@ packages=(
   qt6-base-dev libgl-dev fonts-ipafont-gothic fonts-liberation fontconfig
   # a display for the desktop program on machines without one, and for screenshots
   xvfb xauth
+  # result site: HTTP, both databases, templates, JSON, HMAC; its tests' PostgreSQL,
+  # HTTP client and browser
+  libcpp-httplib-dev libsqlite3-dev libpq-dev libkainjow-mustache-dev nlohmann-json3-dev libssl-dev
+  postgresql curl chromium chromium-driver
 )
 
 missing=()

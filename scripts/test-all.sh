@@ -11,4 +11,5 @@ for preset in release asan tsan; do
   cmake --preset "${preset}" >/dev/null
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
+  if [ "${preset}" = release ]; then bash scripts/test-site.sh; fi
 done

@@ -20,6 +20,7 @@ class SqliteConnection : public SqlConnection {
     sqlite3_busy_timeout(db_, 10000);
     Query("PRAGMA journal_mode=WAL", {});
     Query("PRAGMA synchronous=NORMAL", {});
+    Query("PRAGMA cache_size=-65536", {});  // 64 MiB: the indexes of a million results stay in memory
     Query("PRAGMA foreign_keys=ON", {});
   }
   ~SqliteConnection() override { sqlite3_close(db_); }
@@ -27,22 +28,26 @@ class SqliteConnection : public SqlConnection {
   SqlDialect dialect() const override { return SqlDialect::kSqlite; }
 
   SqlRows Query(std::string_view sql, const std::vector<SqlValue>& params) override {
+    // "$3" would be a named parameter to SQLite, looked up by name in a
+    // list (slow with many); "?3" is the same parameter by number.
+    std::string text(sql);
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\'') quoted = !quoted;
+      if (!quoted && text[i] == '$' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') text[i] = '?';
+    }
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-      throw SqlError(std::string("sqlite: ") + sqlite3_errmsg(db_) + " in: " + std::string(sql));
+    if (sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+      throw SqlError(std::string("sqlite: ") + sqlite3_errmsg(db_) + " in: " + text);
     }
     struct Finalizer {
       sqlite3_stmt* s;
       ~Finalizer() { sqlite3_finalize(s); }
     } finalizer{stmt};
-    // "$3" is a named parameter to SQLite: bind by the number in its name,
-    // so the order of first use in the text does not matter.
-    for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
-      const char* name = sqlite3_bind_parameter_name(stmt, i);
-      if (!name || name[0] != '$') throw SqlError("sqlite: unnumbered parameter");
-      const size_t n = std::strtoul(name + 1, nullptr, 10);
-      if (n < 1 || n > params.size()) throw SqlError("sqlite: parameter out of range");
-      const SqlValue& v = params[n - 1];
+    const int count = sqlite3_bind_parameter_count(stmt);
+    if (static_cast<size_t>(count) > params.size()) throw SqlError("sqlite: parameter out of range in: " + text);
+    for (int i = 1; i <= count; ++i) {
+      const SqlValue& v = params[static_cast<size_t>(i - 1)];
       if (std::holds_alternative<int64_t>(v)) {
         sqlite3_bind_int64(stmt, i, std::get<int64_t>(v));
       } else if (std::holds_alternative<std::string>(v)) {

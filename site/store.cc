@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <tuple>
 
 namespace kelvrane::site {
 namespace {
@@ -29,7 +28,7 @@ const char* const kMigrations[] = {
 );
 CREATE INDEX results_by_score ON results (hidden, score, id);
 CREATE INDEX results_by_threads ON results (hidden, threads, score, id);
-CREATE INDEX results_by_group ON results (cpu_key, threads, sender_key, score);
+CREATE INDEX results_by_group ON results (cpu_key, threads, hidden, score);
 CREATE INDEX results_by_sender ON results (sender_key, received_at);
 CREATE TABLE sender_medians (
   cpu_key TEXT {c} NOT NULL,
@@ -184,6 +183,15 @@ class Store::Lease {
 Store::Store(const std::string& url, int connections) {
   for (int i = 0; i < std::max(1, connections); ++i) pool_.push_back(OpenSqlConnection(url));
   Migrate(*pool_.front());
+  Analyze(*pool_.front());
+}
+
+void Store::Analyze(SqlConnection& c) {
+  // Without statistics SQLite may walk the score index of every result to
+  // find one processor's few; PostgreSQL keeps its own by autovacuum.
+  if (c.dialect() != SqlDialect::kSqlite) return;
+  c.Query("PRAGMA analysis_limit=1000", {});
+  c.Query("ANALYZE", {});
 }
 
 Store::~Store() = default;
@@ -202,6 +210,14 @@ void Store::Release(std::unique_ptr<SqlConnection> c) {
     pool_.push_back(std::move(c));
   }
   available_.notify_one();
+}
+
+std::unique_lock<std::mutex> Store::WriterTurn(SqlConnection& c) {
+  // SQLite has one writer at a time anyway; waiting here instead of in its
+  // busy handler (which sleeps in steps of milliseconds) keeps the queue
+  // moving. PostgreSQL writers of different processors run side by side.
+  if (c.dialect() == SqlDialect::kSqlite) return std::unique_lock(writer_mutex_);
+  return {};
 }
 
 SqlDialect Store::dialect() {
@@ -228,6 +244,7 @@ InsertOutcome Store::Insert(const Submission& s, const std::string& sender_key, 
                             const std::string& token, int64_t now, int64_t rate_limit, int64_t* id) {
   Lease c(*this);
   const std::string cpu_key = NormaliseCpuName(s.cpu);
+  const std::unique_lock writer = WriterTurn(*c);
   WriteTransaction tx(*c);
   SqlRows found = c->Query("SELECT id FROM results WHERE token = $1", {token});
   if (!found.empty()) {
@@ -334,6 +351,7 @@ void Store::RankOf(int64_t threads, int64_t score, int64_t* place, int64_t* tota
 
 bool Store::SetHidden(int64_t id, bool hidden) {
   Lease c(*this);
+  const std::unique_lock writer = WriterTurn(*c);
   WriteTransaction tx(*c);
   SqlRows rows = c->Query("SELECT cpu_key, threads, sender_key, processors FROM results WHERE id = $1", {id});
   if (rows.empty()) return false;
@@ -354,14 +372,28 @@ void Store::Ping() {
 void Store::BulkInsert(const std::vector<StoredResult>& rows, const std::vector<std::string>& sender_keys) {
   Lease c(*this);
   WriteTransaction tx(*c);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const StoredResult& r = rows[i];
-    c->Query("INSERT INTO results (handle, cpu, os, clock, processors, threads, check_value, score, cpu_key, "
-             "sender_key, received_at, protocol, token) VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $8, $9, $10, "
-             "'seed', $11)",
-             {r.handle, r.cpu, r.os, r.clock, r.processors, r.threads, r.score, NormaliseCpuName(r.cpu),
-              sender_keys[i], r.received_at, "seed-" + sender_keys[i] + "-" + std::to_string(r.received_at) + "-" +
-                                                                  std::to_string(i) + "-" + std::to_string(r.score)});
+  // Rows per statement: SQLite looks numbered parameters up in a list, so a
+  // statement with hundreds of them costs more per row than it saves.
+  constexpr size_t kBatch = 20;
+  for (size_t first = 0; first < rows.size(); first += kBatch) {
+    const size_t last = std::min(rows.size(), first + kBatch);
+    std::string sql =
+        "INSERT INTO results (handle, cpu, os, clock, processors, threads, check_value, score, cpu_key, "
+        "sender_key, received_at, protocol, token) VALUES ";
+    std::vector<SqlValue> params;
+    for (size_t i = first; i < last; ++i) {
+      const StoredResult& r = rows[i];
+      // check_value 0, protocol "seed" and token "seed-ID" mark seeded rows.
+      const std::vector<SqlValue> values = {r.handle, r.cpu, r.os, r.clock, r.processors, r.threads,
+                                            r.score, NormaliseCpuName(r.cpu), sender_keys[i], r.received_at,
+                                            "seed", "seed-" + std::to_string(r.id)};
+      sql += i == first ? "(" : ", (";
+      for (size_t k = 0; k < values.size(); ++k) {
+        params.push_back(values[k]);
+        sql += "$" + std::to_string(params.size()) + (k + 1 == values.size() ? ")" : k == 5 ? ", 0, " : ", ");
+      }
+    }
+    c->Query(sql, params);
   }
   tx.Done();
 }
@@ -369,51 +401,51 @@ void Store::BulkInsert(const std::vector<StoredResult>& rows, const std::vector<
 void Store::RebuildSummaries() {
   Lease c(*this);
   WriteTransaction tx(*c);
-  c->Query("DELETE FROM sender_medians");
-  c->Query("DELETE FROM cpu_summary");
-  // One ordered pass: per sender, then per group.
-  using Group = std::pair<std::string, int64_t>;
-  std::map<Group, std::vector<int64_t>> medians;
-  std::map<Group, std::tuple<int64_t, int64_t, int64_t>> totals;  // results, best, processors
-  std::string cpu, sender;
-  int64_t threads = -1;
-  std::vector<int64_t> scores;
-  auto flush = [&] {
-    if (scores.empty()) return;
-    const int64_t median = QuartilesOfSorted(scores).median;
-    c->Query("INSERT INTO sender_medians (cpu_key, threads, sender_key, results, median, best) "
-             "VALUES ($1, $2, $3, $4, $5, $6)",
-             {cpu, threads, sender, static_cast<int64_t>(scores.size()), median, scores.back()});
-    medians[{cpu, threads}].push_back(median);
-    auto& t = totals[{cpu, threads}];
-    std::get<0>(t) += static_cast<int64_t>(scores.size());
-    std::get<1>(t) = std::max(std::get<1>(t), scores.back());
-    scores.clear();
-  };
-  std::map<Group, int64_t> processors;
-  for (const SqlRow& r : c->Query("SELECT cpu_key, threads, sender_key, score, processors FROM results "
-                                  "WHERE hidden = 0 ORDER BY cpu_key, threads, sender_key, score")) {
-    if (AsText(r[0]) != cpu || AsInt(r[1]) != threads || AsText(r[2]) != sender) {
-      flush();
-      cpu = AsText(r[0]);
-      threads = AsInt(r[1]);
-      sender = AsText(r[2]);
-    }
-    scores.push_back(AsInt(r[3]));
-    int64_t& p = processors[{cpu, threads}];
-    p = std::max(p, AsInt(r[4]));
+  c->Query("DELETE FROM sender_medians", {});
+  c->Query("DELETE FROM cpu_summary", {});
+  std::map<std::string, std::vector<int64_t>> keys;  // processor -> thread counts
+  for (const SqlRow& r : c->Query("SELECT DISTINCT cpu_key, threads FROM results", {})) {
+    keys[AsText(r[0])].push_back(AsInt(r[1]));
   }
-  flush();
-  for (auto& [group, values] : medians) {
-    std::sort(values.begin(), values.end());
-    const Quartiles q = QuartilesOfSorted(values);
-    const auto& t = totals[group];
-    c->Query("INSERT INTO cpu_summary (cpu_key, threads, processors, results, senders, median, q1, q3, best) "
-             "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
-             {group.first, group.second, processors[group], std::get<0>(t), static_cast<int64_t>(values.size()),
-              q.median, q.q1, q.q3, std::get<1>(t)});
+  // One processor at a time, so memory stays bounded however many rows.
+  for (const auto& [key, thread_counts] : keys) {
+    struct Group {
+      std::vector<int64_t> medians;
+      int64_t results = 0, best = 0, processors = 0;
+    };
+    std::map<std::pair<int64_t, std::string>, std::vector<int64_t>> by_sender;
+    std::map<int64_t, Group> groups;
+    for (int64_t threads : thread_counts) {
+      for (const SqlRow& r : c->Query("SELECT sender_key, score, processors FROM results "
+                                      "WHERE cpu_key = $1 AND threads = $2 AND hidden = 0",
+                                      {key, threads})) {
+        by_sender[{threads, AsText(r[0])}].push_back(AsInt(r[1]));
+        int64_t& processors = groups[threads].processors;
+        processors = std::max(processors, AsInt(r[2]));
+      }
+    }
+    for (auto& [group, scores] : by_sender) {
+      std::sort(scores.begin(), scores.end());
+      const int64_t median = QuartilesOfSorted(scores).median;
+      c->Query("INSERT INTO sender_medians (cpu_key, threads, sender_key, results, median, best) "
+               "VALUES ($1, $2, $3, $4, $5, $6)",
+               {key, group.first, group.second, static_cast<int64_t>(scores.size()), median, scores.back()});
+      Group& g = groups[group.first];
+      g.medians.push_back(median);
+      g.results += static_cast<int64_t>(scores.size());
+      g.best = std::max(g.best, scores.back());
+    }
+    for (auto& [group_threads, g] : groups) {
+      std::sort(g.medians.begin(), g.medians.end());
+      const Quartiles q = QuartilesOfSorted(g.medians);
+      c->Query("INSERT INTO cpu_summary (cpu_key, threads, processors, results, senders, median, q1, q3, best) "
+               "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+               {key, group_threads, g.processors, g.results, static_cast<int64_t>(g.medians.size()), q.median, q.q1,
+                q.q3, g.best});
+    }
   }
   tx.Done();
+  Analyze(*c);
 }
 
 }  // namespace kelvrane::site

@@ -83,8 +83,9 @@ class Store {
   bool SetHidden(int64_t id, bool hidden);
   void Ping();
 
-  // For seeding many rows at once (benchmarks): inserts without summaries,
-  // then RebuildSummaries() computes all of them.
+  // For seeding many rows at once (benchmarks): inserts without summaries
+  // (each row's id only names its token), then RebuildSummaries() computes
+  // all of them.
   void BulkInsert(const std::vector<StoredResult>& rows, const std::vector<std::string>& sender_keys);
   void RebuildSummaries();
   SqlDialect dialect();
@@ -94,8 +95,11 @@ class Store {
   std::unique_ptr<SqlConnection> Acquire();
   void Release(std::unique_ptr<SqlConnection> c);
   void Migrate(SqlConnection& c);
+  void Analyze(SqlConnection& c);
+  std::unique_lock<std::mutex> WriterTurn(SqlConnection& c);
 
   std::mutex mutex_;
+  std::mutex writer_mutex_;
   std::condition_variable available_;
   std::vector<std::unique_ptr<SqlConnection>> pool_;
 };

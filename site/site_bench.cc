@@ -23,6 +23,7 @@
 #include "publish/result_url.h"
 #include "site/server.h"
 #include "site/store.h"
+#include "tests/site/confirmation_form.h"
 
 using namespace kelvrane;
 using namespace kelvrane::site;
@@ -130,15 +131,7 @@ bool Submit(httplib::Client& client, int c, int64_t i) {
   const std::string encoded = EncodeUrlForHandOver(url);
   auto page = client.Get(encoded.substr(encoded.find("/kelvrane/")));
   if (!page || page->status != 200) return false;
-  httplib::Params form;
-  for (const char* name : {"q", "t", "token"}) {
-    const std::string marker = std::string("name=\"") + name + "\" value=\"";
-    const size_t start = page->body.find(marker) + marker.size();
-    std::string value = page->body.substr(start, page->body.find('"', start) - start);
-    for (size_t p; (p = value.find("&amp;")) != std::string::npos;) value.erase(p + 1, 4);
-    form.emplace(name, value);
-  }
-  auto stored = client.Post("/kelvrane/fftsend2.cgi", form);
+  auto stored = client.Post("/kelvrane/fftsend2.cgi", ConfirmationForm(page->body));
   return stored && stored->status == 303;
 }
 

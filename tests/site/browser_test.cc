@@ -15,6 +15,7 @@
 #include "common/utf.h"
 #include "publish/result_url.h"
 #include "publish/submission_parser.h"
+#include "tests/site/confirmation_form.h"
 
 namespace kelvrane {
 namespace {
@@ -115,15 +116,7 @@ void SeedOthers(const std::string& site, const std::string& submission_url) {
     const httplib::Headers from = {{"X-Forwarded-For", "192.0.2." + std::to_string(i + 10)}};
     auto page = http.Get(encoded.substr(encoded.find("/kelvrane/")), from);
     ASSERT_TRUE(page && page->status == 200);
-    httplib::Params form;
-    for (const char* name : {"q", "t", "token"}) {
-      const std::string marker = std::string("name=\"") + name + "\" value=\"";
-      const size_t start = page->body.find(marker) + marker.size();
-      std::string value = page->body.substr(start, page->body.find('"', start) - start);
-      for (size_t p; (p = value.find("&amp;")) != std::string::npos;) value.erase(p + 1, 4);
-      form.emplace(name, value);
-    }
-    auto stored = http.Post("/kelvrane/fftsend2.cgi", from, form);
+    auto stored = http.Post("/kelvrane/fftsend2.cgi", from, site::ConfirmationForm(page->body));
     ASSERT_TRUE(stored && stored->status == 303);
   }
 }

@@ -13,25 +13,10 @@
 #include "common/utf.h"
 #include "publish/result_url.h"
 #include "site/secret.h"
+#include "tests/site/confirmation_form.h"
 
 namespace kelvrane::site {
 namespace {
-
-std::string Between(const std::string& text, const std::string& before, const std::string& after) {
-  const size_t start = text.find(before);
-  if (start == std::string::npos) return {};
-  const size_t from = start + before.size();
-  return text.substr(from, text.find(after, from) - from);
-}
-
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    out += s[i];
-    if (s.compare(i, 5, "&amp;") == 0) i += 4;
-  }
-  return out;
-}
 
 // The query of a submission URL exactly as the program hands it to a browser.
 std::string SubmissionQuery(const CString& handle, int32_t score, int32_t threads = 4) {
@@ -86,11 +71,7 @@ class SiteTest : public testing::Test {
     if (!page) return {};
     EXPECT_EQ(page->status, 200) << page->body;
     EXPECT_EQ(page->body.find("<script"), std::string::npos);
-    httplib::Params form;
-    for (const char* name : {"q", "t", "token"}) {
-      form.emplace(name, Unescape(Between(page->body, std::string("name=\"") + name + "\" value=\"", "\"")));
-    }
-    return form;
+    return ConfirmationForm(page->body);
   }
 
   int Post(const httplib::Params& form, std::string* location = nullptr, const httplib::Headers& headers = {}) {

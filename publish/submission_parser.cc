@@ -3,12 +3,7 @@
 #include <array>
 #include <limits>
 
-#ifndef KELVRANE_CHECK_MULTIPLIER
-#error "KELVRANE_CHECK_MULTIPLIER must come from the build settings"
-#endif
-#ifndef KELVRANE_CHECK_ADDEND
-#error "KELVRANE_CHECK_ADDEND must come from the build settings"
-#endif
+#include "publish/result_url.h"
 
 namespace kelvrane {
 namespace {
@@ -124,7 +119,11 @@ bool ReadPassedText(const std::string& key, const std::string& value, size_t max
 }  // namespace
 
 CheckSettings BuiltInCheckSettings(int64_t max_score_per_thread) {
-  return CheckSettings{KELVRANE_CHECK_MULTIPLIER, KELVRANE_CHECK_ADDEND, max_score_per_thread};
+  // The constants read back from the program's own encoder, so the two can
+  // never be built with different ones.
+  const auto addend = static_cast<uint32_t>(CheckValue(0));
+  const uint32_t multiplier = static_cast<uint32_t>(CheckValue(1)) - addend;
+  return CheckSettings{multiplier, addend, max_score_per_thread};
 }
 
 std::optional<int32_t> DecodeCheckValue(int32_t check, uint32_t multiplier, uint32_t addend) {

@@ -164,6 +164,20 @@ std::string Num(double v) {
   return text;
 }
 
+// A bar's place for a chart template, with its label and value.
+data BarData(const Bar& bar, const std::string& label, const std::string& value) {
+  data d;
+  d.set("x", Num(bar.x));
+  d.set("y", Num(bar.y));
+  d.set("w", Num(bar.w));
+  d.set("h", Num(bar.h));
+  d.set("tx", Num(bar.x + bar.w / 2));
+  d.set("ty", Num(bar.y - 3));
+  d.set("label", label);
+  d.set("value", value);
+  return d;
+}
+
 }  // namespace
 
 Site::Site(Store& store, SiteSettings settings) : store_(store), settings_(std::move(settings)) {
@@ -419,16 +433,7 @@ void Site::Routes() {
     data median_bars{data::type::list};
     const std::vector<Bar> bars = Bars(medians, 8);
     for (size_t i = 0; i < bars.size(); ++i) {
-      data d;
-      d.set("x", Num(bars[i].x));
-      d.set("y", Num(bars[i].y));
-      d.set("w", Num(bars[i].w));
-      d.set("h", Num(bars[i].h));
-      d.set("tx", Num(bars[i].x + bars[i].w / 2));
-      d.set("ty", Num(bars[i].y - 3));
-      d.set("label", std::to_string(groups[i].threads));
-      d.set("value", std::to_string(groups[i].median));
-      median_bars.push_back(d);
+      median_bars.push_back(BarData(bars[i], std::to_string(groups[i].threads), std::to_string(groups[i].median)));
     }
     // The distribution: 20 equal bins from the lowest to the highest score.
     const std::vector<int64_t> scores = store_.CpuScores(*cpu, *threads);
@@ -440,15 +445,9 @@ void Site::Routes() {
       for (int64_t s : scores) ++counts[static_cast<size_t>((s - low) * bins / span)];
       const std::vector<Bar> hbars = Bars(counts, 2);
       for (size_t i = 0; i < hbars.size(); ++i) {
-        data d;
-        d.set("x", Num(hbars[i].x));
-        d.set("y", Num(hbars[i].y));
-        d.set("w", Num(hbars[i].w));
-        d.set("h", Num(hbars[i].h));
-        d.set("label", std::to_string(low + span * static_cast<int64_t>(i) / bins) + "–" +
-                           std::to_string(low + span * static_cast<int64_t>(i + 1) / bins - 1));
-        d.set("value", std::to_string(counts[i]));
-        histogram.push_back(d);
+        const int64_t from = low + span * static_cast<int64_t>(i) / bins;
+        const int64_t to = low + span * static_cast<int64_t>(i + 1) / bins - 1;
+        histogram.push_back(BarData(hbars[i], std::to_string(from) + "–" + std::to_string(to), std::to_string(counts[i])));
       }
       values.set("low", std::to_string(low));
       values.set("high", std::to_string(high));

@@ -19,6 +19,7 @@ using kainjow::mustache::mustache;
 using kainjow::mustache::partial;
 
 constexpr int64_t kPageSize = 50;
+constexpr int64_t kRankingPageSize = 100;
 constexpr char kHtml[] = "text/html; charset=utf-8";
 constexpr char kListPath[] = "/kelvrane/fftentry2.cgi?ACTION=noregist";
 
@@ -138,7 +139,22 @@ data ResultData(const StoredResult& r) {
   return d;
 }
 
-std::string JsonText(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+// A JSON string literal. Whole documents are assembled from these and
+// numbers: a tree of json values for thousands of rows costs more than the
+// query behind them.
+std::string JsonString(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// {"key":[row,row,...]} from rows that are already JSON objects.
+std::string JsonList(const char* key, const std::vector<std::string>& rows) {
+  std::string out = std::string("{\"") + key + "\":[";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) out += ',';
+    out += rows[i];
+  }
+  return out + "]}";
+}
 
 struct Bar {
   double x, y, w, h;
@@ -237,6 +253,20 @@ std::string Site::ClientAddress(const httplib::Request& req) const {
 }
 
 void Site::Routes() {
+  // The library answers "br" with Brotli at its slowest quality (near a
+  // second for a 200 KB page, every request), so browsers, which all offer
+  // "br", are given gzip instead. The request object is the library's own
+  // non-const one, handed to this hook as const.
+  server_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    auto& headers = const_cast<httplib::Headers&>(req.headers);
+    const auto accepted = headers.find("Accept-Encoding");
+    if (accepted != headers.end()) {
+      const bool gzip = accepted->second.find("gzip") != std::string::npos;
+      headers.erase("Accept-Encoding");
+      if (gzip) headers.emplace("Accept-Encoding", "gzip");
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     ErrorPage(res, 500, "サーバーで問題が起きました。しばらくしてからもう一度お試しください。");
   });
@@ -384,21 +414,31 @@ void Site::Routes() {
   });
 
   server_.Get("/kelvrane/ranking", [this](const httplib::Request& req, httplib::Response& res) {
-    std::optional<int64_t> threads;
-    if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads)) return;
+    std::optional<int64_t> threads, page;
+    if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !IntParam(req, res, "page", 1, 100000, &page)) {
+      return;
+    }
     const std::vector<CpuSummary> groups = threads ? store_.ListCpus(threads) : store_.ListCpusAllProcessors();
+    // A page of the ranked and of the others each, so the page stays light
+    // with thousands of models.
+    const int64_t first = (page.value_or(1) - 1) * kRankingPageSize, last = first + kRankingPageSize;
     data ranked{data::type::list}, few{data::type::list};
-    int64_t rank = 0;
+    int64_t rank = 0, others = 0;
     for (const CpuSummary& g : groups) {
-      data d = SummaryData(g);
       if (g.results >= kMinRankedResults) {
-        d.set("rank", std::to_string(++rank));
-        ranked.push_back(d);
-      } else {
-        few.push_back(d);
+        if (++rank > first && rank <= last) {
+          data d = SummaryData(g);
+          d.set("rank", std::to_string(rank));
+          ranked.push_back(d);
+        }
+      } else if (++others > first && others <= last) {
+        few.push_back(SummaryData(g));
       }
     }
     data values;
+    const std::string link = "/kelvrane/ranking?" + (threads ? "threads=" + std::to_string(*threads) + "&" : "") + "page=";
+    if (page.value_or(1) > 1) values.set("prev", link + std::to_string(page.value_or(1) - 1));
+    if (rank > last || others > last) values.set("next", link + std::to_string(page.value_or(1) + 1));
     values.set("ranked", ranked);
     values.set("few", few);
     values.set("threads", threads ? std::to_string(*threads) : "");
@@ -478,36 +518,29 @@ void Site::Routes() {
         !IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !CpuParam(req, res, "cpu", &cpu)) {
       return;
     }
-    nlohmann::json results = nlohmann::json::array();
+    std::vector<std::string> results;
     for (const StoredResult& r : store_.ListResults(ResultFilter{cpu, threads, false, limit.value_or(50),
                                                                  offset.value_or(0)})) {
-      results.push_back({{"id", r.id},
-                         {"handle", r.handle},
-                         {"cpu", r.cpu_key},
-                         {"os", r.os},
-                         {"clock", r.clock},
-                         {"processors", r.processors},
-                         {"threads", r.threads},
-                         {"score", r.score},
-                         {"received_at", Iso8601(r.received_at)}});
+      results.push_back("{\"id\":" + std::to_string(r.id) + ",\"handle\":" + JsonString(r.handle) +
+                        ",\"cpu\":" + JsonString(r.cpu_key) + ",\"os\":" + JsonString(r.os) +
+                        ",\"clock\":" + JsonString(r.clock) + ",\"processors\":" + std::to_string(r.processors) +
+                        ",\"threads\":" + std::to_string(r.threads) + ",\"score\":" + std::to_string(r.score) +
+                        ",\"received_at\":\"" + Iso8601(r.received_at) + "\"}");
     }
-    res.set_content(JsonText({{"results", results}}), "application/json");
+    res.set_content(JsonList("results", results), "application/json");
   });
 
   server_.Get("/kelvrane/api/cpus", [this](const httplib::Request& req, httplib::Response& res) {
     std::optional<int64_t> threads;
     if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads)) return;
-    nlohmann::json cpus = nlohmann::json::array();
+    std::vector<std::string> cpus;
     for (const CpuSummary& g : store_.ListCpus(threads)) {
-      cpus.push_back({{"cpu", g.cpu},
-                      {"threads", g.threads},
-                      {"results", g.results},
-                      {"median", g.median},
-                      {"q1", g.q1},
-                      {"q3", g.q3},
-                      {"best", g.best}});
+      cpus.push_back("{\"cpu\":" + JsonString(g.cpu) + ",\"threads\":" + std::to_string(g.threads) +
+                     ",\"results\":" + std::to_string(g.results) + ",\"median\":" + std::to_string(g.median) +
+                     ",\"q1\":" + std::to_string(g.q1) + ",\"q3\":" + std::to_string(g.q3) +
+                     ",\"best\":" + std::to_string(g.best) + "}");
     }
-    res.set_content(JsonText({{"cpus", cpus}}), "application/json");
+    res.set_content(JsonList("cpus", cpus), "application/json");
   });
 }
 

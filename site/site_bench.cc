@@ -8,7 +8,7 @@
 // /healthz, so machines of different speed can be compared.
 //
 //   site_bench [--database URL] [--rows N] [--senders N] [--models N]
-//              [--requests N] [--submissions N]
+//              [--requests N] [--submissions N] [--reuse 1]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -34,6 +34,7 @@ namespace {
 struct Options {
   std::string database;
   int64_t rows = 1000000, senders = 100000, models = 2000, requests = 300, submissions = 2000;
+  bool reuse = false;  // measure a database seeded by an earlier run
 };
 
 std::string Model(int64_t m) {
@@ -147,21 +148,25 @@ int main(int argc, char** argv) {
     else if (name == "--models") o.models = std::stoll(value);
     else if (name == "--requests") o.requests = std::stoll(value);
     else if (name == "--submissions") o.submissions = std::stoll(value);
+    else if (name == "--reuse") o.reuse = value == "1";
   }
   std::filesystem::path folder;
-  if (o.database.empty()) {
+  if (o.database.empty() && !o.reuse) {
     folder = std::filesystem::temp_directory_path() / "kelvrane-site-bench";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     o.database = "sqlite:" + (folder / "bench.db").string();
   }
   const bool sqlite = o.database.rfind("sqlite:", 0) == 0;
-  std::printf("database: %s; seeding %lld results, %lld senders, %lld models\n", sqlite ? "SQLite" : "PostgreSQL",
-              static_cast<long long>(o.rows), static_cast<long long>(o.senders), static_cast<long long>(o.models));
+  std::printf("database: %s\n", sqlite ? "SQLite" : "PostgreSQL");
   Store store(o.database, 16);
-  const auto seed_start = Clock::now();
-  Seed(store, o);
-  std::printf("seeded in %.1f s\n", std::chrono::duration<double>(Clock::now() - seed_start).count());
+  if (!o.reuse) {
+    std::printf("seeding %lld results, %lld senders, %lld models\n", static_cast<long long>(o.rows),
+                static_cast<long long>(o.senders), static_cast<long long>(o.models));
+    const auto seed_start = Clock::now();
+    Seed(store, o);
+    std::printf("seeded in %.1f s\n", std::chrono::duration<double>(Clock::now() - seed_start).count());
+  }
 
   SiteSettings settings;
   settings.secret = "site-bench-secret-0123456789abcdef";

@@ -81,6 +81,7 @@ const char kRankingTemplate[] = R"(<p><a href="/kelvrane/ranking?threads=1">1 �
 <tr><th>プロセッサ</th><th>スレッド</th><th>中央値</th><th>件数</th><th>最高</th></tr>
 {{#few}}<tr><td><a href="{{cpu_link}}">{{cpu}}</a></td><td class="num">{{threads}}</td><td class="num">{{median}}</td><td class="num">{{results}}</td><td class="num">{{best}}</td></tr>
 {{/few}}</table>
+<p>{{#prev}}<a href="{{prev}}">← 前のページ</a> {{/prev}}{{#next}}<a href="{{next}}">次のページ →</a>{{/next}}</p>
 <p class="note">順位は送信者ごとの中央値をさらに中央値にしたもので決めます (同じ人の多数の送信が順位を動かさないように)。最高スコアは参考の列です。信頼度: ◎ 送信者 20 人以上、○ 10 人以上、△ それ未満。</p>
 )";
 

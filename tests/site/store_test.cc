@@ -72,11 +72,11 @@ int64_t Add(Store& store, const Submission& s, const std::string& sender, int64_
   return id;
 }
 
-const CpuSummary* Group(const std::vector<CpuSummary>& groups, const std::string& cpu, int64_t threads) {
+std::optional<CpuSummary> Group(const std::vector<CpuSummary>& groups, const std::string& cpu, int64_t threads) {
   for (const CpuSummary& g : groups) {
-    if (g.cpu == cpu && g.threads == threads) return &g;
+    if (g.cpu == cpu && g.threads == threads) return g;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 struct StoreCase {
@@ -117,8 +117,8 @@ const StoreCase kCases[] = {
        Add(store, Result("B", 4, 100), "b");
        Add(store, Result("B", 4, 110), "c");
        Add(store, Result("B", 4, 120), "c");
-       const CpuSummary* g = Group(store.ListCpus(4), "B", 4);
-       ASSERT_NE(g, nullptr);
+       const std::optional<CpuSummary> g = Group(store.ListCpus(4), "B", 4);
+       ASSERT_TRUE(g);
        EXPECT_EQ(g->results, 13);
        EXPECT_EQ(g->senders, 4);
        EXPECT_EQ(g->median, 107);  // medians 90, 100, 115, 504: (100 + 115) / 2
@@ -158,8 +158,8 @@ const StoreCase kCases[] = {
        EXPECT_TRUE(store.GetResult(keep));
        ASSERT_EQ(store.ListResults({}).size(), 1u);
        EXPECT_EQ(store.CpuScores("H", 2), std::vector<int64_t>{100});
-       const CpuSummary* g = Group(store.ListCpus(2), "H", 2);
-       ASSERT_NE(g, nullptr);
+       const std::optional<CpuSummary> g = Group(store.ListCpus(2), "H", 2);
+       ASSERT_TRUE(g);
        EXPECT_EQ(g->senders, 1);
        EXPECT_EQ(g->best, 100);
        int64_t place = 0, total = 0;

@@ -29,6 +29,7 @@ const char* const kMigrations[] = {
 CREATE INDEX results_by_score ON results (hidden, score, id);
 CREATE INDEX results_by_threads ON results (hidden, threads, score, id);
 CREATE INDEX results_by_group ON results (cpu_key, threads, hidden, score);
+CREATE INDEX results_by_sender_in_group ON results (cpu_key, threads, sender_key);
 CREATE INDEX results_by_sender ON results (sender_key, received_at);
 CREATE TABLE sender_medians (
   cpu_key TEXT {c} NOT NULL,
@@ -386,11 +387,13 @@ void Store::BulkInsert(const std::vector<StoredResult>& rows, const std::vector<
       // check_value 0, protocol "seed" and token "seed-ID" mark seeded rows.
       const std::vector<SqlValue> values = {r.handle, r.cpu, r.os, r.clock, r.processors, r.threads,
                                             r.score, NormaliseCpuName(r.cpu), sender_keys[i], r.received_at,
-                                            "seed", "seed-" + std::to_string(r.id)};
+                                            "seed", std::string("seed-").append(std::to_string(r.id))};
       sql += i == first ? "(" : ", (";
       for (size_t k = 0; k < values.size(); ++k) {
         params.push_back(values[k]);
-        sql += "$" + std::to_string(params.size()) + (k + 1 == values.size() ? ")" : k == 5 ? ", 0, " : ", ");
+        sql += '$';
+        sql += std::to_string(params.size());
+        sql += k + 1 == values.size() ? ")" : k == 5 ? ", 0, " : ", ";
       }
     }
     c->Query(sql, params);

@@ -153,6 +153,18 @@ TEST_F(SiteTest, MarkupInValuesIsEscaped) {
   EXPECT_NE(list->body.find("&lt;b&gt;&quot;x&apos;&lt;/b&gt;"), std::string::npos);
 }
 
+TEST_F(SiteTest, PagesAreNeverBrotliCompressed) {
+  // The library's Brotli runs at its slowest setting: a large page took near
+  // a second for every browser, which all offer "br".
+  for (const char* offered : {"br", "gzip, deflate, br"}) {
+    SCOPED_TRACE(offered);
+    auto r = client_->Get("/kelvrane/ranking", {{"Accept-Encoding", offered}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_NE(r->get_header_value("Content-Encoding"), "br");
+  }
+}
+
 TEST_F(SiteTest, ForgedStaleOrChangedConfirmationsStoreNothing) {
   const httplib::Params form = Confirm(SubmissionQuery(u"a", 100));
   struct Case {

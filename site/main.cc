@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -64,17 +65,24 @@ int main(int argc, char** argv) {
       std::cerr << "kelvrane-site: cannot listen on " << options.host << ":" << options.port << "\n";
       return 1;
     }
+    std::atomic<bool> stopping{false};
     std::thread stopper([&] {
       int signal_number = 0;
       sigwait(&stop_signals, &signal_number);
+      stopping = true;
       site.Stop();
     });
     std::cerr << "kelvrane-site: serving http://" << options.host << ":" << site.port() << "/kelvrane/ from "
               << (options.database.rfind("sqlite:", 0) == 0 ? options.database : std::string("PostgreSQL")) << "\n";
-    site.Serve();
+    const bool served = site.Serve();
     // Serve() also returns when listening fails; wake the stopper then.
-    pthread_kill(stopper.native_handle(), SIGTERM);
+    const bool asked = stopping.load();
+    if (!asked) pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
+    if (!served && !asked) {
+      std::cerr << "kelvrane-site: the listening socket failed\n";
+      return 1;
+    }
     std::cerr << "kelvrane-site: stopped\n";
     return 0;
   } catch (const std::exception& e) {

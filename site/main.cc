@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -65,16 +66,24 @@ int main(int argc, char** argv) {
       std::cerr << "kelvrane-site: cannot listen on " << options.host << ":" << options.port << "\n";
       return 1;
     }
-    std::atomic<bool> stopping{false};
+    std::atomic<bool> stopping{false}, finished{false};
     std::thread stopper([&] {
       int signal_number = 0;
       sigwait(&stop_signals, &signal_number);
       stopping = true;
-      site.Stop();
+      // A signal during start-up comes before there is a loop to stop.
+      while (!finished) {
+        if (site.IsRunning()) {
+          site.Stop();
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     });
     std::cerr << "kelvrane-site: serving http://" << options.host << ":" << site.port() << "/kelvrane/ from "
               << (options.database.rfind("sqlite:", 0) == 0 ? options.database : std::string("PostgreSQL")) << "\n";
     const bool served = site.Serve();
+    finished = true;
     // Serve() also returns when listening fails; wake the stopper then.
     const bool asked = stopping.load();
     if (!asked) pthread_kill(stopper.native_handle(), SIGTERM);

@@ -23,6 +23,10 @@ packages=(
   xvfb xauth
   # the Debian package and the checks of its menu entry, AppStream file and manual pages
   dpkg-dev appstream desktop-file-utils lintian
+  # result site: HTTP, both databases, templates, JSON, HMAC; its tests' PostgreSQL,
+  # HTTP client and browser
+  libcpp-httplib-dev libsqlite3-dev libpq-dev libkainjow-mustache-dev nlohmann-json3-dev libssl-dev
+  postgresql curl chromium chromium-driver
 )
 
 missing=()

@@ -13,4 +13,5 @@ for preset in release asan tsan clang clang-asan; do
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
   if [ "${preset}" = release ]; then bash scripts/test-package.sh; fi
+  if [ "${preset}" = release ]; then bash scripts/test-site.sh; fi
 done

@@ -1,0 +1,69 @@
+// Reading a submission query back into its fields: the exact inverse of
+// BuildSubmissionUrl followed by EncodeUrlForHandOver, so the result site and
+// the program can never disagree on what a submission says.
+//
+// The reading is strict: anything the program cannot have produced is
+// refused with the name of the field at fault, and nothing is guessed.
+#ifndef KELVRANE_PUBLISH_SUBMISSION_PARSER_H_
+#define KELVRANE_PUBLISH_SUBMISSION_PARSER_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvrane {
+
+// The longest processor name the program sends: CPUID's 48-byte brand text.
+inline constexpr size_t kMaxCpuNameUnits = 48;
+// The longest operating-system name the program composes.
+inline constexpr size_t kMaxOsNameUnits = 255;
+// Largest processor count accepted; thread counts are 1..1024 as in the window.
+inline constexpr int32_t kMaxProcessors = 65536;
+inline constexpr int32_t kMaxThreads = 1024;
+
+// A submission as the program measured it. Texts are UTF-8 with the passes
+// undone where they can be ("!" back to "+"); a blank that stood for "&", "="
+// or "!" stays a blank.
+struct Submission {
+  std::string handle;
+  std::string cpu;
+  std::string os;
+  std::string clock;  // FREQ as sent, "3.400GHz"
+  int32_t processors = 0;
+  int32_t threads = 0;
+  int32_t check = 0;
+  int32_t score = 0;  // decoded from the check value
+};
+
+struct SubmissionError {
+  std::string field;    // the query key at fault ("" for the query as a whole)
+  std::string message;  // Japanese, for the page that refuses it
+};
+
+// The check value's constants and the plausibility ceiling of a score.
+struct CheckSettings {
+  uint32_t multiplier = 0;
+  uint32_t addend = 0;
+  int64_t max_score_per_thread = 0;
+};
+
+// The constants the program itself was built with.
+CheckSettings BuiltInCheckSettings(int64_t max_score_per_thread);
+
+// The score whose check value is `check`, or nothing when no score in
+// 0..INT32_MAX gives it.
+std::optional<int32_t> DecodeCheckValue(int32_t check, uint32_t multiplier, uint32_t addend);
+
+// Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or
+// values above U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+
+// `query` is the raw query text after "?", still percent-encoded. Returns
+// false with *error filled when the query is not one the program can send.
+bool ParseSubmissionQuery(std::string_view query, const CheckSettings& settings, Submission* out,
+                          SubmissionError* error);
+
+}  // namespace kelvrane
+
+#endif  // KELVRANE_PUBLISH_SUBMISSION_PARSER_H_

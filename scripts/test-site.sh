@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The result site's tests that need services: the store's cases on a private
+# PostgreSQL cluster, two site processes sharing it, a clean stop on SIGTERM,
+# and Chromium (through chromedriver) confirming a submission that
+# kelvrane-cli built. Screenshots of the pages go to docs/.
+# Everything it starts it stops by process id, also on failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=build/release
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --preset release >/dev/null
+cmake --build --preset release -j "${jobs}" --target kelvrane-site kelvrane-cli kelvrane_site_tests \
+  kelvrane_site_browser_test
+
+work=$(mktemp -d /tmp/kelvrane-site-test.XXXXXX)
+pids=()
+pg_data=""
+cleanup() {
+  for pid in "${pids[@]}"; do kill "${pid}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "${pid}" 2>/dev/null || true; done
+  if [ -n "${pg_data}" ]; then as_pg pg_ctl -D "${pg_data}" -m fast -w stop >/dev/null 2>&1 || true; fi
+  rm -rf "${work}"
+}
+trap cleanup EXIT
+
+free_port() {
+  local port
+  for _ in $(seq 1 50); do
+    port=$((20000 + RANDOM % 20000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/${port}") 2>/dev/null; then echo "${port}"; return; fi
+  done
+  echo "no free port" >&2; exit 1
+}
+
+wait_for() {  # URL: bounded wait until it answers 200
+  for _ in $(seq 1 100); do
+    curl -fs -o /dev/null "$1" && return 0
+    sleep 0.1
+  done
+  echo "no answer from $1" >&2; return 1
+}
+
+# --- a private PostgreSQL cluster: its own folder, socket and port --------
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+if [ "$(id -u)" -eq 0 ]; then
+  as_pg() { runuser -u postgres -- "${pg_bin}/$1" "${@:2}"; }
+  chown postgres "${work}"
+else
+  as_pg() { "${pg_bin}/$1" "${@:2}"; }
+fi
+pg_data="${work}/pg"
+pg_port=$(free_port)
+as_pg initdb -D "${pg_data}" --auth=trust --username=kelvrane --encoding=UTF8 --locale=C.UTF-8 --no-sync >/dev/null
+as_pg pg_ctl -D "${pg_data}" -w -l "${work}/pg.log" \
+  -o "-p ${pg_port} -k ${work} -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+  start >/dev/null
+as_pg createdb -h "${work}" -p "${pg_port}" -U kelvrane kelvrane
+pg_url="postgresql://kelvrane@/kelvrane?host=${work}&port=${pg_port}"
+
+echo "=== store cases on PostgreSQL ==="
+KELVRANE_TEST_POSTGRES_URL="${pg_url}" "${build}/tests/site/kelvrane_site_tests" --gtest_brief=1
+
+echo "=== two site processes on one PostgreSQL database ==="
+chmod 0777 "${work}"  # the sites write their secret here; the cluster's folder stays private
+secret="${work}/secret"
+port_a=$(free_port); port_b=$(free_port)
+for port in "${port_a}" "${port_b}"; do
+  "${build}/site/kelvrane-site" --listen "127.0.0.1:${port}" --database "${pg_url}" --secret-file "${secret}" \
+    2>>"${work}/site.log" &
+  pids+=($!)
+  wait_for "http://127.0.0.1:${port}/healthz"
+done
+query="ACTION=regist&HANDLE=two-sites&CPU=Shared%20CPU&OS=Debian&FREQ=1.000GHz&PROCESSER=2&THREAD=2&1354WC=$((7 * 1354 + 20050))"
+page=$(curl -fs "http://127.0.0.1:${port_a}/kelvrane/fftsend2.cgi?${query}")
+field() { sed -n "s/.*name=\"$1\" value=\"\\([^\"]*\\)\".*/\\1/p" <<<"${page}" | sed 's/&amp;/\&/g'; }
+# Confirmed through the other process: both hold the same secret.
+status=$(curl -s -o /dev/null -w '%{http_code}' --data-urlencode "q=$(field q)" --data-urlencode "t=$(field t)" \
+  --data-urlencode "token=$(field token)" "http://127.0.0.1:${port_b}/kelvrane/fftsend2.cgi")
+[ "${status}" = 303 ] || { echo "POST through the second site gave ${status}" >&2; exit 1; }
+curl -fs "http://127.0.0.1:${port_a}/kelvrane/api/results?cpu=Shared%20CPU" | grep -q '"handle":"two-sites"'
+echo "stored through one process, listed by the other"
+for pid in "${pids[@]}"; do
+  kill -TERM "${pid}"
+  wait "${pid}" || { echo "kelvrane-site did not exit 0 on SIGTERM" >&2; exit 1; }
+done
+pids=()
+echo "both stopped with status 0 on SIGTERM"
+
+echo "=== Chromium confirms the program's submission ==="
+site_port=$(free_port); driver_port=$(free_port)
+"${build}/site/kelvrane-site" --listen "127.0.0.1:${site_port}" --database "sqlite:${work}/browser.db" \
+  --secret-file "${work}/browser-secret" --trusted-proxy 127.0.0.1 2>>"${work}/site.log" &
+pids+=($!)
+chromedriver --port="${driver_port}" --allowed-ips=127.0.0.1 >"${work}/chromedriver.log" 2>&1 &
+pids+=($!)
+wait_for "http://127.0.0.1:${site_port}/healthz"
+wait_for "http://127.0.0.1:${driver_port}/status"
+handle="ブラウザ+テスト"
+# The program's URL names the host it was built for; this site listens elsewhere.
+url=$("${build}/cli/kelvrane-cli" --threads 1 --handle "${handle}" --print-url | grep '^http://' | tail -1 |
+  sed -E "s#^http://[^/]+/#http://127.0.0.1:${site_port}/#")
+echo "${url}"
+mkdir -p docs
+KELVRANE_TEST_WEBDRIVER="http://127.0.0.1:${driver_port}" KELVRANE_TEST_SUBMISSION_URL="${url}" \
+KELVRANE_TEST_SITE="http://127.0.0.1:${site_port}" KELVRANE_TEST_HANDLE="${handle}" \
+KELVRANE_SCREENSHOT_DIR="${root}/docs" \
+  "${build}/tests/site/kelvrane_site_browser_test" --gtest_brief=1
+echo "site tests passed"

@@ -1,0 +1,109 @@
+// The results and the per-processor summaries that the ranking reads.
+//
+// Summaries are kept up to date on every insert, hide and unhide, so no page
+// ever scans the results to rank processors. The ranking is fair to models
+// with few submissions: a (processor, thread count) group is ranked by the
+// median over its senders, each sender counted once with its own median.
+#ifndef KELVRANE_SITE_STORE_H_
+#define KELVRANE_SITE_STORE_H_
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "publish/submission_parser.h"
+#include "site/sql.h"
+
+namespace kelvrane::site {
+
+// A processor group needs this many results to be ranked with the others.
+inline constexpr int64_t kMinRankedResults = 5;
+
+struct StoredResult {
+  int64_t id = 0;
+  std::string handle, cpu, os, clock, cpu_key;
+  int64_t processors = 0, threads = 0, score = 0, received_at = 0;
+};
+
+struct CpuSummary {
+  std::string cpu;  // the normalised processor name, also the group's key
+  int64_t threads = 0, processors = 0;
+  int64_t results = 0, senders = 0;
+  int64_t median = 0, q1 = 0, q3 = 0, best = 0;
+};
+
+struct ResultFilter {
+  std::optional<std::string> cpu;  // normalised name
+  std::optional<int64_t> threads;
+  bool newest_first = false;  // otherwise best score first
+  int64_t limit = 50, offset = 0;
+};
+
+enum class InsertOutcome { kStored, kAlreadyStored, kRateLimited };
+
+// The processor name as a group key: blanks at either end dropped (CPUID
+// pads its brand text), inner runs of blanks made one.
+std::string NormaliseCpuName(const std::string& cpu);
+
+// Median and quartiles of sorted values in integer arithmetic.
+struct Quartiles {
+  int64_t q1 = 0, median = 0, q3 = 0;
+};
+Quartiles QuartilesOfSorted(const std::vector<int64_t>& sorted);
+
+class Store {
+ public:
+  // Opens `connections` connections to `url` and brings the schema up to
+  // date. Throws SqlError.
+  Store(const std::string& url, int connections);
+  ~Store();
+
+  // Stores a submission under its confirmation token, once: the same token
+  // again gives kAlreadyStored with the first row's id. With rate_limit > 0,
+  // a sender that already has that many results in the hour before `now`
+  // gets kRateLimited and nothing is stored.
+  InsertOutcome Insert(const Submission& s, const std::string& sender_key, const std::string& protocol,
+                       const std::string& token, int64_t now, int64_t rate_limit, int64_t* id);
+
+  std::vector<StoredResult> ListResults(const ResultFilter& filter);
+  std::optional<StoredResult> GetResult(int64_t id);  // visible results only
+  // Groups at one thread count, or every group; best median first.
+  std::vector<CpuSummary> ListCpus(std::optional<int64_t> threads);
+  // Groups where the thread count equals the processor count.
+  std::vector<CpuSummary> ListCpusAllProcessors();
+  std::vector<CpuSummary> CpuGroups(const std::string& cpu_key);  // by thread count
+  std::vector<int64_t> CpuScores(const std::string& cpu_key, int64_t threads);
+  // Place of a score among visible results at a thread count, and their number.
+  void RankOf(int64_t threads, int64_t score, int64_t* place, int64_t* total);
+  // false when no such result exists.
+  bool SetHidden(int64_t id, bool hidden);
+  void Ping();
+
+  // For seeding many rows at once (benchmarks): inserts without summaries
+  // (each row's id only names its token), then RebuildSummaries() computes
+  // all of them.
+  void BulkInsert(const std::vector<StoredResult>& rows, const std::vector<std::string>& sender_keys);
+  void RebuildSummaries();
+  SqlDialect dialect();
+
+ private:
+  class Lease;
+  std::unique_ptr<SqlConnection> Acquire();
+  void Release(std::unique_ptr<SqlConnection> c);
+  void Migrate(SqlConnection& c);
+  void Analyze(SqlConnection& c);
+  std::unique_lock<std::mutex> WriterTurn(SqlConnection& c);
+
+  std::mutex mutex_;
+  std::mutex writer_mutex_;
+  std::condition_variable available_;
+  std::vector<std::unique_ptr<SqlConnection>> pool_;
+};
+
+}  // namespace kelvrane::site
+
+#endif  // KELVRANE_SITE_STORE_H_

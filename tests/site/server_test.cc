@@ -1,0 +1,298 @@
+#include "site/server.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "common/utf.h"
+#include "publish/result_url.h"
+#include "site/secret.h"
+#include "tests/site/confirmation_form.h"
+
+namespace kelvrane::site {
+namespace {
+
+// The query of a submission URL exactly as the program hands it to a browser.
+std::string SubmissionQuery(const CString& handle, int32_t score, int32_t threads = 4) {
+  CString url, refusal;
+  EXPECT_TRUE(BuildSubmissionUrl(handle, u"Test+ CPU   ", u"Debian 12", u"3.400GHz", {score, 8, threads}, &url,
+                                 &refusal));
+  const std::string encoded = EncodeUrlForHandOver(url);
+  return encoded.substr(encoded.find('?') + 1);
+}
+
+class SiteTest : public testing::Test {
+ protected:
+  void SetUp() override { Start(0); }
+
+  void Start(int64_t rate_limit) {
+    folder_ = std::filesystem::temp_directory_path() / ("kelvrane-site-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    store_ = std::make_unique<Store>("sqlite:" + (folder_ / "r.db").string(), 4);
+    SiteSettings settings;
+    settings.secret = "0123456789abcdef0123456789abcdef";
+    settings.rate_limit = rate_limit;
+    settings.trusted_proxies = {"127.0.0.1"};
+    settings.check = BuiltInCheckSettings(1000000);
+    settings.threads = 4;
+    settings.now = [this] { return now_.load(); };
+    site_ = std::make_unique<Site>(*store_, settings);
+    ASSERT_TRUE(site_->Bind("127.0.0.1", 0));
+    thread_ = std::thread([this] { site_->Serve(); });
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", site_->port());
+    client_->set_connection_timeout(5);
+    client_->set_read_timeout(10);
+    for (int i = 0; i < 500; ++i) {  // bounded wait for the listening loop
+      if (auto r = client_->Get("/healthz"); r && r->status == 200) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "the site did not come up";
+  }
+
+  void TearDown() override {
+    site_->Stop();
+    thread_.join();
+    site_.reset();
+    store_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  // The confirmation page's hidden fields.
+  httplib::Params Confirm(const std::string& query) {
+    auto page = client_->Get("/kelvrane/fftsend2.cgi?" + query);
+    EXPECT_TRUE(page);
+    if (!page) return {};
+    EXPECT_EQ(page->status, 200) << page->body;
+    EXPECT_EQ(page->body.find("<script"), std::string::npos);
+    return ConfirmationForm(page->body);
+  }
+
+  int Post(const httplib::Params& form, std::string* location = nullptr, const httplib::Headers& headers = {}) {
+    auto r = client_->Post("/kelvrane/fftsend2.cgi", headers, form);
+    if (!r) return -1;
+    if (location) *location = r->get_header_value("Location");
+    return r->status;
+  }
+
+  nlohmann::json Api(const std::string& path) {
+    auto r = client_->Get(path);
+    EXPECT_TRUE(r && r->status == 200);
+    return r ? nlohmann::json::parse(r->body) : nlohmann::json{};
+  }
+
+  size_t Stored() { return Api("/kelvrane/api/results?limit=1000")["results"].size(); }
+
+  std::filesystem::path folder_;
+  std::atomic<int64_t> now_{1'800'000'000};
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Site> site_;
+  std::thread thread_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(SiteTest, ConfirmStoreAndShowMarked) {
+  const httplib::Params form = Confirm(SubmissionQuery(u"太郎+花子 #1 100%😀", 4321));
+  std::string location;
+  ASSERT_EQ(Post(form, &location), 303);
+  EXPECT_NE(location.find("/kelvrane/fftentry2.cgi?ACTION=noregist"), std::string::npos);
+  // A double click: the same form again stores nothing new.
+  std::string again;
+  EXPECT_EQ(Post(form, &again), 303);
+  EXPECT_EQ(again, location);
+
+  auto list = client_->Get(location.substr(location.find("/kelvrane/")));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->status, 200);
+  EXPECT_NE(list->body.find("class=\"mark\""), std::string::npos);
+  EXPECT_NE(list->body.find("1 件中 1 位"), std::string::npos);
+  EXPECT_NE(list->body.find("太郎+花子 #1 100%😀"), std::string::npos);
+
+  const nlohmann::json results = Api("/kelvrane/api/results");
+  ASSERT_EQ(results["results"].size(), 1u);
+  const nlohmann::json& r = results["results"][0];
+  for (const char* key : {"id", "handle", "cpu", "os", "clock", "processors", "threads", "score", "received_at"}) {
+    EXPECT_TRUE(r.contains(key)) << key;
+  }
+  EXPECT_EQ(r["handle"], "太郎+花子 #1 100%😀");
+  EXPECT_EQ(r["cpu"], "Test+ CPU");
+  EXPECT_EQ(r["score"], 4321);
+  EXPECT_EQ(r["clock"], "3.400GHz");
+  EXPECT_EQ(r["received_at"], "2027-01-15T08:00:00Z");
+
+  const nlohmann::json cpus = Api("/kelvrane/api/cpus?threads=4");
+  ASSERT_EQ(cpus["cpus"].size(), 1u);
+  for (const char* key : {"cpu", "threads", "results", "median", "q1", "q3", "best"}) {
+    EXPECT_TRUE(cpus["cpus"][0].contains(key)) << key;
+  }
+  EXPECT_TRUE(Api("/kelvrane/api/cpus?threads=1")["cpus"].empty());
+
+  const std::string id = std::to_string(r["id"].get<int64_t>());
+  for (const std::string& path : {"/kelvrane/result?id=" + id, std::string("/kelvrane/cpu?name=Test%2B%20CPU"),
+                                 std::string("/kelvrane/ranking?threads=4"), std::string("/kelvrane/ranking")}) {
+    SCOPED_TRACE(path);
+    auto page = client_->Get(path);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("lang=\"ja\""), std::string::npos);
+  }
+}
+
+TEST_F(SiteTest, MarkupInValuesIsEscaped) {
+  const httplib::Params form = Confirm(SubmissionQuery(u"<b>\"x'</b>", 10));
+  ASSERT_EQ(Post(form), 303);
+  auto list = client_->Get("/kelvrane/fftentry2.cgi?ACTION=noregist");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->body.find("<b>\"x"), std::string::npos);
+  EXPECT_NE(list->body.find("&lt;b&gt;&quot;x&apos;&lt;/b&gt;"), std::string::npos);
+}
+
+TEST_F(SiteTest, PagesAreNeverBrotliCompressed) {
+  // The library's Brotli runs at its slowest setting: a large page took near
+  // a second for every browser, which all offer "br".
+  for (const char* offered : {"br", "gzip, deflate, br"}) {
+    SCOPED_TRACE(offered);
+    auto r = client_->Get("/kelvrane/ranking", {{"Accept-Encoding", offered}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_NE(r->get_header_value("Content-Encoding"), "br");
+  }
+}
+
+TEST_F(SiteTest, ForgedStaleOrChangedConfirmationsStoreNothing) {
+  const httplib::Params form = Confirm(SubmissionQuery(u"a", 100));
+  struct Case {
+    const char* what;
+    std::string field, value;
+  };
+  const Case cases[] = {
+      {"token changed", "token", std::string(64, '0')},
+      {"token missing", "token", ""},
+      {"query changed", "q", SubmissionQuery(u"a", 200)},
+      {"time changed", "t", std::to_string(now_.load() - 1)},
+      {"time not a number", "t", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    httplib::Params forged = form;
+    forged.erase(c.field);
+    forged.emplace(c.field, c.value);
+    EXPECT_EQ(Post(forged), 403);
+  }
+  now_ += 3601;
+  EXPECT_EQ(Post(form), 403);
+  EXPECT_EQ(Stored(), 0u);
+  now_ -= 3601;
+  EXPECT_EQ(Post(form), 303);
+  EXPECT_EQ(Stored(), 1u);
+}
+
+TEST_F(SiteTest, BadRequestsGetAClearRefusalAndTheSiteKeepsServing) {
+  struct Case {
+    const char* what;
+    std::string path;
+    int status;
+    std::string text;  // in the page
+  };
+  const Case cases[] = {
+      {"bad check value", "/kelvrane/fftsend2.cgi?" + [] {
+         const std::string q = SubmissionQuery(u"a", 100);
+         return q.substr(0, q.find("&1354WC=")) + "&1354WC=1";
+       }(), 400,
+       "1354WC"},
+      {"threads above twice the processors",
+       "/kelvrane/fftsend2.cgi?ACTION=regist&HANDLE=a&CPU=c&OS=o&FREQ=1.000GHz&PROCESSER=1&THREAD=3&1354WC=" +
+           std::to_string(CheckValue(5)),
+       400, "THREAD"},
+      {"no query", "/kelvrane/fftsend2.cgi", 400, "クエリ"},
+      {"long URI", "/kelvrane/fftsend2.cgi?" + std::string(9000, 'A'), 414, "URL"},
+      {"list without ACTION", "/kelvrane/fftentry2.cgi", 400, "noregist"},
+      {"list threads not a number", "/kelvrane/fftentry2.cgi?ACTION=noregist&threads=x", 400, "threads"},
+      {"api limit too large", "/kelvrane/api/results?limit=100000", 400, "limit"},
+      {"unknown processor", "/kelvrane/cpu?name=nothing", 404, "プロセッサ"},
+      {"unknown result", "/kelvrane/result?id=99", 404, "結果"},
+      {"unknown page", "/kelvrane/nothing", 404, "見つかりません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = client_->Get(c.path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status);
+    EXPECT_NE(r->body.find(c.text), std::string::npos) << r->body;
+  }
+  auto big = client_->Post("/kelvrane/fftsend2.cgi", std::string(20000, 'x'), "application/x-www-form-urlencoded");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 413);
+  EXPECT_EQ(Stored(), 0u);
+  auto health = client_->Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+}
+
+TEST_F(SiteTest, RateLimitPerSenderBehindATrustedProxy) {
+  TearDown();
+  Start(2);
+  auto send = [&](const char* forwarded_for, int32_t score) {
+    return Post(Confirm(SubmissionQuery(u"r", score)), nullptr, {{"X-Forwarded-For", forwarded_for}});
+  };
+  EXPECT_EQ(send("203.0.113.5", 1), 303);
+  EXPECT_EQ(send("198.51.100.1, 203.0.113.5", 2), 303);  // a client-written hop does not change the sender
+  EXPECT_EQ(send("203.0.113.5", 3), 429);
+  EXPECT_EQ(send("203.0.113.6", 4), 303);
+  EXPECT_EQ(Stored(), 3u);
+}
+
+TEST(ClientAddressTest, ForwardedForOnlyFromTrustedPeers) {
+  Store store("sqlite::memory:", 1);
+  SiteSettings settings;
+  settings.trusted_proxies = {"10.0.0.1", "10.0.0.2"};
+  Site site(store, settings);
+  struct Case {
+    const char *peer, *forwarded, *client;
+  };
+  const Case cases[] = {
+      {"192.0.2.9", "203.0.113.5", "192.0.2.9"},                    // untrusted peer: header ignored
+      {"10.0.0.1", nullptr, "10.0.0.1"},                             // no header
+      {"10.0.0.1", "203.0.113.5", "203.0.113.5"},                    // one proxy
+      {"10.0.0.1", "6.6.6.6, 203.0.113.5, 10.0.0.2", "203.0.113.5"},  // two proxies, a forged first hop
+      {"10.0.0.1", "10.0.0.2", "10.0.0.2"},                          // only proxies
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.forwarded ? c.forwarded : "none");
+    httplib::Request req;
+    req.remote_addr = c.peer;
+    if (c.forwarded) req.headers.emplace("X-Forwarded-For", c.forwarded);
+    EXPECT_EQ(site.ClientAddress(req), c.client);
+  }
+}
+
+TEST(SecretTest, CreatedPrivateReusedAndRefusedWhenOthersMayRead) {
+  const auto folder = std::filesystem::temp_directory_path() / ("kelvrane-secret-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "secret").string();
+  const std::string key = LoadOrCreateSecret(path);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_GE(key.size(), 32u);
+  EXPECT_EQ(LoadOrCreateSecret(path), key);
+  EXPECT_NE(LoadOrCreateSecret((folder / "other").string()), key);
+  ::chmod(path.c_str(), 0644);
+  EXPECT_THROW(LoadOrCreateSecret(path), std::runtime_error);
+  std::filesystem::remove_all(folder);
+
+  EXPECT_NE(ConfirmationToken(key, "q", 1), ConfirmationToken(key, "q", 2));
+  EXPECT_NE(ConfirmationToken(key, "q", 1), ConfirmationToken(key + "x", "q", 1));
+  EXPECT_NE(SenderKey(key, "192.0.2.1"), SenderKey(key, "192.0.2.2"));
+  EXPECT_EQ(SenderKey(key, "192.0.2.1").find("192"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvrane::site

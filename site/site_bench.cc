@@ -125,10 +125,10 @@ double Rate(int port, int64_t per_client, Work work) {
 }
 
 bool Submit(httplib::Client& client, int c, int64_t i) {
-  CString url, refusal;
+  CString url;
   const int32_t score = 3000 + static_cast<int32_t>((c * 7919 + i * 104729) % 2000);
   BuildSubmissionUrl(u"bench" + FromUtf8(std::to_string(c)), FromUtf8(Model(i % 2000)), u"Debian", u"3.000GHz",
-                     {score, 8, 8}, &url, &refusal);
+                     {score, 8, 8}, &url);
   const std::string encoded = EncodeUrlForHandOver(url);
   auto page = client.Get(encoded.substr(encoded.find("/kelvrane/")));
   if (!page || page->status != 200) return false;

@@ -109,9 +109,9 @@ void SeedOthers(const std::string& site, const std::string& submission_url) {
   for (int i = 0; i < 12; ++i) {
     const int32_t score = std::max(1, s.score * (80 + (i * 7) % 40) / 100);
     const int32_t threads = i % 3 == 0 ? std::max(1, s.processors) : 1;
-    CString url, refusal;
+    CString url;
     ASSERT_TRUE(BuildSubmissionUrl(u"ユーザー" + FromUtf8(std::to_string(i + 1)), cpu, os, clock,
-                                   {score, s.processors, threads}, &url, &refusal));
+                                   {score, s.processors, threads}, &url).ok());
     const std::string encoded = EncodeUrlForHandOver(url);
     const httplib::Headers from = {{"X-Forwarded-For", "192.0.2." + std::to_string(i + 10)}};
     auto page = http.Get(encoded.substr(encoded.find("/kelvrane/")), from);

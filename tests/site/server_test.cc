@@ -20,9 +20,8 @@ namespace {
 
 // The query of a submission URL exactly as the program hands it to a browser.
 std::string SubmissionQuery(const CString& handle, int32_t score, int32_t threads = 4) {
-  CString url, refusal;
-  EXPECT_TRUE(BuildSubmissionUrl(handle, u"Test+ CPU   ", u"Debian 12", u"3.400GHz", {score, 8, threads}, &url,
-                                 &refusal));
+  CString url;
+  EXPECT_TRUE(BuildSubmissionUrl(handle, u"Test+ CPU   ", u"Debian 12", u"3.400GHz", {score, 8, threads}, &url).ok());
   const std::string encoded = EncodeUrlForHandOver(url);
   return encoded.substr(encoded.find('?') + 1);
 }

@@ -40,8 +40,8 @@ TEST(SubmissionParserTest, RoundTripWithTheProgramsBuilder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.handle));
-    CString url, refusal;
-    ASSERT_TRUE(BuildSubmissionUrl(c.handle, c.cpu, c.os, c.clock, c.numbers, &url, &refusal));
+    CString url;
+    ASSERT_TRUE(BuildSubmissionUrl(c.handle, c.cpu, c.os, c.clock, c.numbers, &url).ok());
     Submission s;
     SubmissionError error;
     ASSERT_TRUE(ParseSubmissionQuery(QueryOf(EncodeUrlForHandOver(url)), BuiltInCheckSettings(2000000), &s, &error))

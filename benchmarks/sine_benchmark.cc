@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/kernel_path.h"
+#include "bench/signal.h"
 #include "bench/vector_math.h"
 
 // glibc's vector sines.
@@ -29,7 +30,7 @@ extern "C" __m512d _ZGVeN8v_sin(__m512d);
 namespace kelvrane {
 namespace {
 
-constexpr int kSamples = 65536;
+constexpr int kSamples = kSignalSamples;
 constexpr int kIterations = 400;
 constexpr double kSignalPi = 3.14159265358979;
 

@@ -213,8 +213,8 @@ bool ParseSubmissionQuery(std::string_view query, const CheckSettings& settings,
   if (!ParseInt32Text(*values[5], &s.processors) || s.processors < 1 || s.processors > kMaxProcessors) {
     return Fail(error, "PROCESSER", "1 から " + std::to_string(kMaxProcessors) + " までの整数ではありません。");
   }
-  if (!ParseInt32Text(*values[6], &s.threads) || s.threads < 1 || s.threads > kMaxThreads) {
-    return Fail(error, "THREAD", "1 から " + std::to_string(kMaxThreads) + " までの整数ではありません。");
+  if (!ParseInt32Text(*values[6], &s.threads) || s.threads < kMinThreads || s.threads > kMaxThreads) {
+    return Fail(error, "THREAD", std::to_string(kMinThreads) + " から " + std::to_string(kMaxThreads) + " までの整数ではありません。");
   }
   if (s.threads > 2 * s.processors) return Fail(error, "THREAD", "プロセッサ数の2倍を超えています。");
   if (!ParseInt32Text(*values[7], &s.check)) return Fail(error, "1354WC", "整数ではありません。");

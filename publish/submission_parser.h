@@ -12,15 +12,17 @@
 #include <string>
 #include <string_view>
 
+#include "bench/thread_count.h"
+
 namespace kelvrane {
 
 // The longest processor name the program sends: CPUID's 48-byte brand text.
 inline constexpr size_t kMaxCpuNameUnits = 48;
 // The longest operating-system name the program composes.
 inline constexpr size_t kMaxOsNameUnits = 255;
-// Largest processor count accepted; thread counts are 1..1024 as in the window.
+// Largest processor count accepted; thread counts are those the program
+// accepts (kMinThreads..kMaxThreads).
 inline constexpr int32_t kMaxProcessors = 65536;
-inline constexpr int32_t kMaxThreads = 1024;
 
 // A submission as the program measured it. Texts are UTF-8 with the passes
 // undone where they can be ("!" back to "+"); a blank that stood for "&", "="

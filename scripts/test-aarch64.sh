@@ -13,6 +13,7 @@ cmake -S . -B "${build}" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKELVRANE_BUILD_GUI=OFF \
   -DKELVRANE_BUILD_BENCHMARKS=OFF \
+  -DKELVRANE_BUILD_SITE=OFF \
   -DKELVRANE_GTEST_SOURCE_DIR=/usr/src/googletest \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 cmake --build "${build}" -j "${jobs}"

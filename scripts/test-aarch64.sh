@@ -14,6 +14,7 @@ cmake -S . -B "${build}" -G Ninja \
   -DKELVRANE_BUILD_GUI=OFF \
   -DKELVRANE_BUILD_BENCHMARKS=OFF \
   -DKELVRANE_BUILD_SITE=OFF \
+  -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json \
   -DKELVRANE_GTEST_SOURCE_DIR=/usr/src/googletest \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 cmake --build "${build}" -j "${jobs}"

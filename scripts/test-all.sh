@@ -2,7 +2,8 @@
 # Builds and runs the whole test suite: optimised, under AddressSanitizer +
 # UndefinedBehaviorSanitizer, and under ThreadSanitizer (the threaded parts:
 # everything but the desktop program); then the same built by Clang,
-# optimised and under AddressSanitizer + UndefinedBehaviorSanitizer.
+# optimised and under AddressSanitizer + UndefinedBehaviorSanitizer; then
+# everything but the desktop program cross-built for aarch64, under qemu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +16,6 @@ for preset in release asan tsan clang clang-asan; do
   if [ "${preset}" = release ]; then bash scripts/test-package.sh; fi
   if [ "${preset}" = release ]; then bash scripts/test-site.sh; fi
 done
+
+echo "=== aarch64 (cross-built, under qemu) ==="
+bash scripts/test-aarch64.sh

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +50,21 @@ class ScratchDir {
   std::string path_;
 };
 
+// The words that start a program of this build: none natively, the emulator
+// in a cross build.
+std::vector<std::string> Launcher() {
+  std::vector<std::string> words;
+#ifdef KELVRANE_CLI_LAUNCHER
+  const std::string text = KELVRANE_CLI_LAUNCHER;
+  for (size_t begin = 0; begin <= text.size();) {
+    const size_t end = std::min(text.find('|', begin), text.size());
+    words.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+#endif
+  return words;
+}
+
 // A started kelvrane-cli. stdout goes to a file (or `stdout_path`), stderr
 // to another; the profile location is the scratch directory.
 class CliProcess {
@@ -57,7 +73,10 @@ class CliProcess {
       : out_path_(stdout_path.empty() ? scratch.path() + "/out" : stdout_path), err_path_(scratch.path() + "/err") {
     std::vector<std::string> env_text = {"XDG_CONFIG_HOME=" + scratch.path(), "HOME=" + scratch.path(),
                                          "PATH=/usr/bin:/bin"};
-    std::vector<char*> argv = {const_cast<char*>(KELVRANE_CLI_PATH)};
+    std::vector<std::string> launcher = Launcher();
+    std::vector<char*> argv;
+    for (std::string& word : launcher) argv.push_back(word.data());
+    argv.push_back(const_cast<char*>(KELVRANE_CLI_PATH));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
@@ -69,7 +88,7 @@ class CliProcess {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    spawned_ = posix_spawn(&pid_, KELVRANE_CLI_PATH, &actions, nullptr, argv.data(), envp.data()) == 0;
+    spawned_ = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~CliProcess() {

@@ -12,14 +12,6 @@ namespace {
 using fft_kernels::kTwoPi;
 constexpr std::align_val_t kAlign{64};
 
-
-// The work arrays share one block, the imaginary one starting 2 KB past the
-// end of the real one. Separate large blocks tend to start at the same offset
-// within a 4 KB page, so that re[i] and im[i] fall into the same set of the
-// level-1 cache; the transform's last stages read and write 16 rows of both
-// arrays 16 KB apart at once, and that doubles the rows competing for one set.
-constexpr int kImagOffset = CFftAnalyzer::kMaxPoints + 512;
-
 }  // namespace
 
 void CFftAnalyzer::AlignedFree::operator()(float* block) const {

@@ -30,6 +30,13 @@ namespace kelvrane {
 class CFftAnalyzer {
  public:
   static constexpr int kMaxPoints = 65536;
+  // The work arrays share one block, the imaginary one starting 2 KB past the
+  // end of the real one. Separate large blocks tend to start at the same
+  // offset within a 4 KB page, so that re[i] and im[i] fall into the same set
+  // of the level-1 cache; the transform's last stages read and write 16 rows
+  // of both arrays 16 KB apart at once, and that doubles the rows competing
+  // for one set.
+  static constexpr int kImagOffset = kMaxPoints + 512;
 
   CFftAnalyzer();
   ~CFftAnalyzer();

@@ -55,7 +55,8 @@ struct AlignedFloats {
 // end of the real part), so that the transform steps, FFTW's included, see
 // the memory layout of a worker's iteration.
 struct SplitArrays {
-  static constexpr int kImagOffset = kPoints + 512;
+  static_assert(kPoints <= CFftAnalyzer::kMaxPoints);
+  static constexpr int kImagOffset = CFftAnalyzer::kImagOffset;
   SplitArrays() : block(kImagOffset + kPoints), re(block.data), im(block.data + kImagOffset) {}
   AlignedFloats block;
   float* re;

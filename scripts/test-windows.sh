@@ -5,6 +5,7 @@
 # Prints the leg's time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/wine-prefix.sh
 start=$(date +%s)
 
 export WINEDEBUG=-all
@@ -19,20 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The prefix is made while the tree compiles (about 20 s).
-(
-  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
-  wineserver -w
-  # Without a display the null driver lets windows be created and run.
-  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-  reg=$WINEPREFIX/fonts.reg
-  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-    '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
-    '"ＭＳ Ｐゴシック"="IPAPGothic"' '"MS PGothic"="IPAPGothic"' '' | iconv -f UTF-8 -t UTF-16LE |
-    { printf '\xff\xfe'; cat; } >"$reg"
-  wine regedit /S "$reg" >/dev/null 2>&1
-  wineserver -w
-) &
+# The prefix is made while the tree compiles.
+make_wine_prefix null &
 boot_pid=$!
 
 export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}

@@ -162,16 +162,18 @@ TEST_F(Win32DialogTest, RefusedValuesKeepTheDialogOpenWithTheFocusOnTheBox) {
     messages_.clear();
     Driven<TestDialog> dialog;
     HWND focus_after = nullptr;
+    HWND box_window = nullptr;
     dialog.on_init = [&](Driven<TestDialog>& d) {
       d.SetDlgItemText(kNumberBox, c.number);
       d.SetDlgItemText(kTextBox, c.text);
       EXPECT_FALSE(d.UpdateData(true));
       focus_after = GetFocus();
+      box_window = d.GetDlgItem(c.box);
       d.EndDialog(IDCANCEL);
     };
     dialog.DoModal();
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_NE(focus_after, nullptr);
+    EXPECT_EQ(focus_after, box_window);
   }
 }
 

@@ -15,5 +15,12 @@ make_wine_prefix() {
     '"ＭＳ Ｐゴシック"="IPAPGothic"' '"MS PGothic"="IPAPGothic"' '' | iconv -f UTF-8 -t UTF-16LE |
     { printf '\xff\xfe'; cat; } >"$reg"
   wine regedit /S "$reg" >/dev/null 2>&1
+  # Captions and message boxes use the system's UI fonts, which have no
+  # Japanese: as on Windows, they borrow it through font linking.
+  local face
+  for face in Tahoma 'Microsoft Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2'; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v "$face" /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f >/dev/null 2>&1
+  done
   wineserver -w
 }

@@ -162,11 +162,10 @@ void CDialog::OnCommand(int id) {
   if (id == IDCANCEL) OnCancel();
 }
 
-void CDialog::OnSysCommand(unsigned id, long /*param*/) {
+void CDialog::OnSysCommand(unsigned /*id*/, long /*param*/) {
   // The system's own commands (move, close, restore) are the dialog
   // manager's; DialogProc hands them back to it.
   m_bSystemDefault = true;
-  (void)id;
 }
 
 void CDialog::PaintIconic() {

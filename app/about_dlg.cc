@@ -1,15 +1,10 @@
 #include "app/about_dlg.h"
 
-#include <QPaintDevice>
-
 #include "app/link_opener.h"
 #include "app/resource.h"
 #include "app/templates.h"
 #include "common/utf.h"
 #include "platform/dialog_units.h"
-#include "platform/fonts.h"
-#include "platform/qt_text.h"
-#include "platform/text_draw.h"
 
 namespace kelvrane {
 namespace {
@@ -18,7 +13,7 @@ constexpr char kMailtoPrefix[] = "mailto:";
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* owner) : CDialog(AboutDialogTemplate(), owner) {}
+CAboutDlg::CAboutDlg(CDialog* owner) : CDialog(AboutDialogTemplate(), owner) {}
 
 CAboutDlg::~CAboutDlg() = default;
 
@@ -36,31 +31,31 @@ void CAboutDlg::OnOpenMailLink() { OpenLinkOrShowIt(WidenLatin1(kMailtoPrefix) +
 
 void CAboutDlg::OnDrawItem(int id, const DRAWITEMSTRUCT& item) {
   const CString caption = GetDlgItemText(id);
-  QPainter& dc = *item.hDC;
-  const QFont previous_font = dc.font();
-  dc.setFont(CreateLinkFont(*dc.device()));
-  dc.setPen(LinkTextColor(item.itemAction, item.itemState));
+  CDC& dc = *item.hDC;
+  const LogFont previous_font = dc.SelectFont(CreateLinkFont(dc.LogPixelsY()));
+  dc.SetTextColor(LinkTextColor(item.itemAction, item.itemState));
   // The text cells are filled with the button face, the rest of the
   // rectangle is left as it is.
-  dc.setBackgroundMode(Qt::OpaqueMode);
-  dc.setBackground(palette().color(QPalette::Button));
-  DrawTextWordBreak(dc, ToQString(caption), item.rcItem);
-  dc.setFont(previous_font);
+  dc.SetBkOpaque(true);
+  dc.SetBkColor(ButtonFaceColor());
+  dc.DrawTextWordBreak(caption, item.rcItem);
+  dc.SelectFont(previous_font);
   CDialog::OnDrawItem(id, item);
 }
 
 int LinkFontHeight(int dpi_y) { return -MulDiv(9, dpi_y, 72); }
 
-QFont CreateLinkFont(const QPaintDevice& device) {
-  QFont font(ResolveFontFamily(QStringLiteral("Arial")));
-  font.setPixelSize(-LinkFontHeight(device.logicalDpiY()));
-  font.setUnderline(true);
+LogFont CreateLinkFont(int dpi_y) {
+  LogFont font;
+  font.face = u"Arial";
+  font.height = LinkFontHeight(dpi_y);
+  font.underline = true;
   return font;
 }
 
-QColor LinkTextColor(unsigned item_action, unsigned item_state) {
-  if ((item_action & ODA_SELECT) && (item_state & ODS_SELECTED)) return QColor(255, 0, 0);
-  return QColor(0, 0, 255);
+COLORREF LinkTextColor(unsigned item_action, unsigned item_state) {
+  if ((item_action & ODA_SELECT) && (item_state & ODS_SELECTED)) return RGB(255, 0, 0);
+  return RGB(0, 0, 255);
 }
 
 }  // namespace kelvrane

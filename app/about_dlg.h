@@ -8,12 +8,8 @@
 #ifndef KELVRANE_APP_ABOUT_DLG_H_
 #define KELVRANE_APP_ABOUT_DLG_H_
 
-#include <QColor>
-#include <QFont>
-
 #include "platform/dialog.h"
-
-class QPaintDevice;
+#include "platform/gdi.h"
 
 namespace kelvrane {
 
@@ -21,7 +17,7 @@ class CAboutDlg : public CDialog {
  public:
   // `owner` only places the window over it; the About window is modal for
   // the whole program either way.
-  explicit CAboutDlg(QWidget* owner = nullptr);
+  explicit CAboutDlg(CDialog* owner = nullptr);
   ~CAboutDlg() override;
 
   void OnOpenWebLink();
@@ -36,12 +32,12 @@ class CAboutDlg : public CDialog {
 // points, that is -MulDiv(9, dpi_y, 72) (negative: a character height, not
 // a cell height).
 int LinkFontHeight(int dpi_y);
-// The links' font on `device`: underlined Arial (Liberation Sans) of that
-// character height.
-QFont CreateLinkFont(const QPaintDevice& device);
+// The links' font for a device of `dpi_y` dots per inch: underlined Arial
+// of that character height.
+LogFont CreateLinkFont(int dpi_y);
 // Red while the drawing reports the button being pressed (ODA_SELECT with
 // ODS_SELECTED), blue for every other drawing.
-QColor LinkTextColor(unsigned item_action, unsigned item_state);
+COLORREF LinkTextColor(unsigned item_action, unsigned item_state);
 
 }  // namespace kelvrane
 

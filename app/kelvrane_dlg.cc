@@ -1,6 +1,5 @@
 #include "app/kelvrane_dlg.h"
 
-#include <QPalette>
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +12,6 @@
 #include "common/profile.h"
 #include "platform/data_exchange.h"
 #include "platform/message_box.h"
-#include "platform/qt_text.h"
 #include "platform/resources.h"
 #include "platform/wait_cursor.h"
 #include "publish/result_url.h"
@@ -53,7 +51,7 @@ ScoreDisplay DescribeScore(int32_t score, const RunReport& report) {
   return display;
 }
 
-CKelvraneDlg::CKelvraneDlg(QWidget* parent, const DialogServices& services)
+CKelvraneDlg::CKelvraneDlg(CDialog* parent, const DialogServices& services)
     : CDialog(MainDialogTemplate(), parent),
       m_run(*services.clock, *services.launcher),
       m_machine(*services.machine) {
@@ -159,13 +157,9 @@ ScoreDisplay CKelvraneDlg::LastScoreDisplay() const {
 }
 
 void CKelvraneDlg::ShowScore(const ScoreDisplay& display) {
-  QWidget* field = GetDlgItem(IDC_SCORE);
   SetDlgItemText(IDC_SCORE, display.text);
-  field->setToolTip(ToQString(display.tooltip));
-  field->setAccessibleDescription(ToQString(display.tooltip));
-  QPalette palette = field->parentWidget()->palette();
-  if (display.disturbed) palette.setColor(QPalette::WindowText, QColor(192, 0, 0));
-  field->setPalette(palette);
+  SetDlgItemToolTip(IDC_SCORE, display.tooltip);
+  SetDlgItemTextColor(IDC_SCORE, display.disturbed ? std::optional<COLORREF>(RGB(192, 0, 0)) : std::nullopt);
 }
 
 void CKelvraneDlg::OnSendResult() {

@@ -15,13 +15,13 @@
 #ifndef KELVRANE_APP_KELVRANE_DLG_H_
 #define KELVRANE_APP_KELVRANE_DLG_H_
 
-#include <QIcon>
 #include <cstdint>
 
 #include "app/machine.h"
 #include "bench/benchmark_run.h"
 #include "common/cstring.h"
 #include "platform/dialog.h"
+#include "platform/resources.h"
 
 namespace kelvrane {
 
@@ -47,7 +47,7 @@ inline constexpr char16_t kTextMeasuring[] = u"計測中…";
 
 class CKelvraneDlg : public CDialog {
  public:
-  explicit CKelvraneDlg(QWidget* parent = nullptr, const DialogServices& services = DialogServices());
+  explicit CKelvraneDlg(CDialog* parent = nullptr, const DialogServices& services = DialogServices());
   ~CKelvraneDlg() override;
 
   // Command handlers (the message map's entries).
@@ -64,7 +64,7 @@ class CKelvraneDlg : public CDialog {
   // The thread count of the run that produced m_nScore: what a submission
   // sends, whatever the thread-count box says by then.
   int32_t m_nScoreThreads = 0;
-  QIcon m_hIcon;
+  HICON m_hIcon = nullptr;
   int32_t m_nProcessors = 0;
   CString m_strCpuName;
   CString m_strOsName;

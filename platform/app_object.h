@@ -2,17 +2,17 @@
 //
 // The program defines exactly one object of a class derived from CWinApp,
 // with static storage; its constructor registers it. main() calls
-// AfxWinMain, which creates the QApplication, installs the font mappings and
+// AfxWinMain, which starts the window system, installs the font mappings and
 // calls the object's InitInstance; InitInstance runs the program's windows
 // and returns false, and the program ends.
 #ifndef KELVRANE_PLATFORM_APP_OBJECT_H_
 #define KELVRANE_PLATFORM_APP_OBJECT_H_
 
-#include <QString>
-
-class QWidget;
+#include "common/cstring.h"
 
 namespace kelvrane {
+
+class CDialog;
 
 class CWinApp {
  public:
@@ -26,27 +26,23 @@ class CWinApp {
   virtual bool InitInstance() { return false; }
 
   // The window that stands for the program while it runs (the main dialog).
-  QWidget* m_pMainWnd = nullptr;
+  CDialog* m_pMainWnd = nullptr;
 };
 
 // The registered application object, or null.
 CWinApp* AfxGetApp();
 
 // The title of message boxes: the program's name.
-QString AfxGetAppTitle();
+CString AfxGetAppTitle();
 
-// Creates the QApplication for argc/argv, installs the font mappings, runs
+// Starts the window system for argc/argv, installs the font mappings, runs
 // AfxGetApp()->InitInstance() and returns the process's exit code (0).
 // Without a display to show windows on, it prints one line that says what is
-// missing and what works instead, and returns 1 (Qt itself would abort).
+// missing and what works instead, and returns 1.
 int AfxWinMain(int argc, char** argv);
 
-// That line, for the program `program` (its file name), from the
-// environment's QT_QPA_PLATFORM and DISPLAY.
-QString NoDisplayMessage(const QString& program);
-
-// What AfxWinMain does before InitInstance; tests that build their own
-// QApplication call it too.
+// What AfxWinMain does before InitInstance; tests that start the window
+// system themselves call it too.
 void InitPlatform();
 
 }  // namespace kelvrane

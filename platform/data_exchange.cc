@@ -1,9 +1,6 @@
 #include "platform/data_exchange.h"
 
-#include <QLineEdit>
-#include <algorithm>
 #include <cstdint>
-#include <QVariant>
 
 #include "common/decimal.h"
 #include "common/messages.h"
@@ -11,31 +8,11 @@
 #include "platform/message_box.h"
 
 namespace kelvrane {
-namespace {
-
-const char kLimitProperty[] = "kelvraneTextLimit";
-
-void ApplyLimit(QLineEdit* edit) {
-  const int limit = edit->property(kLimitProperty).toInt();
-  // Qt cuts a text longer than its maximum; the limit only restrains typing,
-  // so the maximum follows a longer text down as it is shortened.
-  edit->setMaxLength(std::max(limit, static_cast<int>(edit->text().size())));
-}
-
-}  // namespace
-
-QWidget* CDataExchange::PrepareCtrl(int id) {
-  m_pLastControl = m_pDlgWnd->GetDlgItem(id);
-  return m_pLastControl;
-}
 
 void CDataExchange::Fail() {
   m_bFailed = true;
-  if (m_pLastControl == nullptr) return;
-  m_pLastControl->setFocus(Qt::OtherFocusReason);
-  if (auto* edit = qobject_cast<QLineEdit*>(m_pLastControl)) edit->selectAll();
+  if (m_idLastControl != 0) m_pDlgWnd->GotoDlgCtrl(m_idLastControl);
 }
-
 
 void DDX_Text(CDataExchange* pDX, int id, int32_t& value) {
   if (pDX->Failed()) return;
@@ -79,15 +56,7 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int max_chars) {
     return;
   }
   // The last prepared control is the edit box this text came from.
-  if (auto* edit = qobject_cast<QLineEdit*>(pDX->LastControl())) LimitText(edit, max_chars);
-}
-
-void LimitText(QLineEdit* edit, int max_chars) {
-  if (edit == nullptr) return;
-  const bool connected = edit->property(kLimitProperty).isValid();
-  edit->setProperty(kLimitProperty, max_chars);
-  ApplyLimit(edit);
-  if (!connected) QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { ApplyLimit(edit); });
+  if (pDX->LastControl() != 0) pDX->m_pDlgWnd->LimitDlgItemText(pDX->LastControl(), max_chars);
 }
 
 }  // namespace kelvrane

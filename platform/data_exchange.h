@@ -13,9 +13,6 @@
 
 #include "common/cstring.h"
 
-class QLineEdit;
-class QWidget;
-
 namespace kelvrane {
 
 class CDialog;
@@ -26,17 +23,17 @@ class CDataExchange {
       : m_bSaveAndValidate(save_and_validate), m_pDlgWnd(dialog) {}
 
   // The control `id` becomes the one a later refusal points at.
-  QWidget* PrepareCtrl(int id);
+  void PrepareCtrl(int id) { m_idLastControl = id; }
   // Shows nothing itself: marks the exchange failed and moves the focus.
   void Fail();
   bool Failed() const { return m_bFailed; }
-  QWidget* LastControl() const { return m_pLastControl; }
+  int LastControl() const { return m_idLastControl; }
 
   const bool m_bSaveAndValidate;  // true: from the controls, with validation
   CDialog* const m_pDlgWnd;
 
  private:
-  QWidget* m_pLastControl = nullptr;
+  int m_idLastControl = 0;  // 0: none yet
   bool m_bFailed = false;
 };
 
@@ -52,13 +49,8 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value);
 void DDV_MinMaxInt(CDataExchange* pDX, int32_t value, int32_t min_value, int32_t max_value);
 // From the controls: refuses a text of more than max_chars UTF-16 code units
 // with "%1 文字以内で入力してください。". In both directions it limits typing
-// into the last exchanged edit box to max_chars (see LimitText).
+// into the last exchanged edit box to max_chars (CDialog::LimitDlgItemText).
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int max_chars);
-
-// EM_LIMITTEXT: typing and pasting can't make the text longer than
-// max_chars, but a longer text set by the program stays whole (and can only
-// be shortened by typing).
-void LimitText(QLineEdit* edit, int max_chars);
 
 }  // namespace kelvrane
 

@@ -6,9 +6,6 @@
 #ifndef KELVRANE_PLATFORM_DIALOG_UNITS_H_
 #define KELVRANE_PLATFORM_DIALOG_UNITS_H_
 
-#include <QFont>
-#include <QRect>
-
 namespace kelvrane {
 
 // number * numerator / denominator, rounded to the nearest integer with
@@ -20,15 +17,6 @@ struct DialogBaseUnits {
   int cx = 0;  // pixels per 4 horizontal dialog units
   int cy = 0;  // pixels per 8 vertical dialog units
 };
-
-// cx = (pixel width of "A..Za..z" / 26 + 1) / 2, cy = the font's line height
-// (the rounded Windows ascent plus the rounded Windows descent of its OS/2
-// table, which is what the dialog manager measures; Qt's height() when the
-// font has no such table).
-DialogBaseUnits ComputeDialogBaseUnits(const QFont& font);
-
-// x and w by MulDiv(v, cx, 4), y and h by MulDiv(v, cy, 8).
-QRect DialogUnitsToPixels(const QRect& units, const DialogBaseUnits& base);
 
 }  // namespace kelvrane
 

@@ -24,6 +24,9 @@ using MessageBoxHandler = std::function<int(const CString& text, unsigned type)>
 // previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
+// The window system's side: shows the box and returns the button's id.
+int ShowSystemMessageBox(const CString& text, unsigned type);
+
 }  // namespace kelvrane
 
 #endif  // KELVRANE_PLATFORM_MESSAGE_BOX_H_

@@ -1,14 +1,21 @@
-// Icon resources: icon N is the set of pictures the program embeds as
-// ":/icons/iconN-32.png" and ":/icons/iconN-16.png" (Qt resources of app/).
+// Icons compiled into the program, by resource id.
 #ifndef KELVRANE_PLATFORM_RESOURCES_H_
 #define KELVRANE_PLATFORM_RESOURCES_H_
 
-#include <QIcon>
+#include "platform/win_defs.h"
 
 namespace kelvrane {
 
-// A null icon when the program embeds no such pictures.
-QIcon LoadIconResource(int id);
+#if !defined(_WIN32)
+// An icon loaded from the program's resources. Shared and never freed, like
+// the system's shared icons.
+struct IconResource;
+using HICON = const IconResource*;
+#endif
+
+// The icon resource `id` in every size the program has; null when there is
+// none.
+HICON LoadIconResource(int id);
 
 }  // namespace kelvrane
 

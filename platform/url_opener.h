@@ -1,7 +1,7 @@
 // Opening a link (a web address or a "mailto:" address) with the user's
 // default program, never through a shell.
 //
-// The text should already be an encoded URL; Qt's tolerant parsing encodes
+// The text should already be an encoded URL; the desktop's side encodes
 // what is left (a blank, a non-ASCII letter), and a text without a scheme is
 // not opened. The desktop's opener runs as a process of its own; the caller
 // learns afterwards whether it could open the link, so that a missing browser
@@ -9,7 +9,6 @@
 #ifndef KELVRANE_PLATFORM_URL_OPENER_H_
 #define KELVRANE_PLATFORM_URL_OPENER_H_
 
-#include <QString>
 #include <functional>
 
 #include "common/cstring.h"
@@ -35,9 +34,13 @@ using UrlOpener = std::function<bool(const CString& url)>;
 // previous one.
 UrlOpener SetUrlOpener(UrlOpener opener);
 
-// The desktop's side, one file per system: starts the opener program with
-// the URL as its only argument and reports its outcome through `done`.
-void OpenWithDesktop(const QString& encoded_url, UrlOpenedCallback done);
+// The desktop's side, one file per system: hands the URL to the system's
+// opener and reports its outcome through `done` (see ReportOpened).
+void OpenWithDesktop(const CString& url, UrlOpenedCallback done);
+
+// Runs `done` with `opened` as the outcome reaches a caller from the
+// desktop: when nothing holds the program.
+void ReportOpened(const UrlOpenedCallback& done, bool opened);
 
 }  // namespace kelvrane
 

@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTimer>
+#include <QUrl>
 #include <memory>
 
 #include "platform/dialog.h"
+#include "platform/qt_text.h"
 #include "platform/url_opener.h"
 
 namespace kelvrane {
@@ -20,7 +22,15 @@ constexpr int kOpenerBusyMs = 10000;
 
 }  // namespace
 
-void OpenWithDesktop(const QString& encoded_url, UrlOpenedCallback done) {
+void OpenWithDesktop(const CString& text, UrlOpenedCallback done) {
+  // Tolerant parsing encodes what is left unencoded (a blank, a non-ASCII
+  // letter).
+  const QUrl url(ToQString(text), QUrl::TolerantMode);
+  if (!url.isValid() || url.scheme().isEmpty()) {
+    ReportOpened(done, false);
+    return;
+  }
+  const QString encoded_url = QString::fromLatin1(url.toEncoded());
   auto* process = new QProcess(QCoreApplication::instance());
   // Its complaints go where the desktop's go (our stderr), never into a
   // window or our own output.
@@ -31,7 +41,7 @@ void OpenWithDesktop(const QString& encoded_url, UrlOpenedCallback done) {
   auto report = [done, reported](bool opened) {
     if (*reported) return;
     *reported = true;
-    if (done) RunWhenInputAllowed([done, opened] { done(opened); });
+    ReportOpened(done, opened);
   };
   QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;  // the rest end in finished()

@@ -10,6 +10,7 @@
 #include "app/link_opener.h"
 #include "app/resource.h"
 #include "app/templates.h"
+#include "platform/gdi_qt.h"
 #include "publish/result_url.h"
 #include "tests/platform/window_test.h"
 
@@ -94,7 +95,7 @@ TEST(LinkDrawingTest, FontHeightFollowsTheVerticalResolution) {
     device.setDotsPerMeterX(qRound(c.dpi / 0.0254));
     device.setDotsPerMeterY(qRound(c.dpi / 0.0254));
     ASSERT_EQ(device.logicalDpiY(), c.dpi);
-    const QFont font = CreateLinkFont(device);
+    const QFont font = ToQFont(CreateLinkFont(device.logicalDpiY()));
     EXPECT_EQ(font.pixelSize(), -c.height);
     EXPECT_TRUE(font.underline());
     EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
@@ -116,7 +117,7 @@ TEST(LinkDrawingTest, RedOnlyWhileTheDrawingReportsThePress) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.action << "/" << c.state);
-    EXPECT_EQ(LinkTextColor(c.action, c.state), c.red ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    EXPECT_EQ(LinkTextColor(c.action, c.state), c.red ? RGB(255, 0, 0) : RGB(0, 0, 255));
   }
 }
 

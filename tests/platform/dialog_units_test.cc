@@ -1,4 +1,4 @@
-#include "platform/dialog_units.h"
+#include "platform/dialog_units_qt.h"
 
 #include <gtest/gtest.h>
 

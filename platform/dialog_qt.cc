@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/data_exchange.h"
+#include "platform/gdi_qt.h"
 #include "platform/fonts.h"
 #include "platform/owner_draw_button.h"
 #include "platform/qt_text.h"
@@ -95,7 +96,7 @@ void CDialog::CreateControls(const DialogTemplate& dialog_template) {
       }
       case ControlKind::kStaticIcon: {
         auto* label = new QLabel(this);
-        label->setPixmap(LoadIconResource(control.icon).pixmap(32, 32));
+        label->setPixmap(ToQIcon(LoadIconResource(control.icon)).pixmap(32, 32));
         label->setGeometry(rect.x(), rect.y(), 32, 32);
         widget = label;
         break;
@@ -177,6 +178,53 @@ void CDialog::SetDlgItemText(int id, const CString& text) {
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(qtext);
   }
+}
+
+namespace {
+
+const char kLimitProperty[] = "kelvraneTextLimit";
+
+void ApplyLimit(QLineEdit* edit) {
+  const int limit = edit->property(kLimitProperty).toInt();
+  // Qt cuts a text longer than its maximum; the limit only restrains typing,
+  // so the maximum follows a longer text down as it is shortened.
+  edit->setMaxLength(std::max(limit, static_cast<int>(edit->text().size())));
+}
+
+}  // namespace
+
+void CDialog::GotoDlgCtrl(int id) {
+  QWidget* widget = GetDlgItem(id);
+  if (widget == nullptr) return;
+  widget->setFocus(Qt::OtherFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
+}
+
+void CDialog::LimitDlgItemText(int id, int max_chars) {
+  auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id));
+  if (edit == nullptr) return;
+  const bool connected = edit->property(kLimitProperty).isValid();
+  edit->setProperty(kLimitProperty, max_chars);
+  ApplyLimit(edit);
+  if (!connected) QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { ApplyLimit(edit); });
+}
+
+void CDialog::SetIcon(HICON icon) { setWindowIcon(ToQIcon(icon)); }
+
+void CDialog::SetDlgItemToolTip(int id, const CString& text) {
+  QWidget* widget = GetDlgItem(id);
+  if (!widget) return;
+  widget->setToolTip(ToQString(text));
+  // Screen readers get what the pointer would show.
+  widget->setAccessibleDescription(ToQString(text));
+}
+
+void CDialog::SetDlgItemTextColor(int id, std::optional<COLORREF> color) {
+  QWidget* widget = GetDlgItem(id);
+  if (!widget) return;
+  QPalette palette = widget->parentWidget()->palette();
+  if (color) palette.setColor(QPalette::WindowText, ToQColor(*color));
+  widget->setPalette(palette);
 }
 
 void CDialog::AppendSystemMenuSeparator() { m_systemMenu.addSeparator(); }

@@ -18,17 +18,9 @@ CWinApp* g_app = nullptr;
 QString g_program;
 QStringList g_heldMessages;
 
-void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtFatalMsg) {
-    std::fprintf(stderr, "%s\n", qPrintable(NoDisplayMessage(g_program)));
-    std::fflush(stderr);
-    std::_Exit(1);  // the half-made QApplication must not be torn down
-  }
-  g_heldMessages << qFormatLogMessage(type, context, message);
-}
 
-}  // namespace
-
+// The line for the program `program` (its file name), from the
+// environment's QT_QPA_PLATFORM and DISPLAY.
 QString NoDisplayMessage(const QString& program) {
   const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
   const QString display = qEnvironmentVariable("DISPLAY");
@@ -44,6 +36,17 @@ QString NoDisplayMessage(const QString& program) {
       .arg(program, missing);
 }
 
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", qPrintable(NoDisplayMessage(g_program)));
+    std::fflush(stderr);
+    std::_Exit(1);  // the half-made QApplication must not be torn down
+  }
+  g_heldMessages << qFormatLogMessage(type, context, message);
+}
+
+}  // namespace
+
 CWinApp::CWinApp() { g_app = this; }
 
 CWinApp::~CWinApp() {
@@ -52,7 +55,7 @@ CWinApp::~CWinApp() {
 
 CWinApp* AfxGetApp() { return g_app; }
 
-QString AfxGetAppTitle() { return QStringLiteral("Kelvrane"); }
+CString AfxGetAppTitle() { return u"Kelvrane"; }
 
 void InitPlatform() {
   QApplication::setApplicationName(QStringLiteral("kelvrane"));

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "platform/dialog.h"
+#include "platform/gdi_qt.h"
 
 namespace kelvrane {
 
@@ -27,8 +28,9 @@ void COwnerDrawButton::paintEvent(QPaintEvent* /*event*/) {
   m_bPaintedFocus = focused;
   item.itemState = (down ? ODS_SELECTED : 0u) | (focused ? ODS_FOCUS : 0u);
   QPainter painter(this);
-  item.hDC = &painter;
-  item.rcItem = rect();
+  QtDC dc(painter);
+  item.hDC = &dc;
+  item.rcItem = ToPixelRect(rect());
   m_pDialog->SendDrawItem(m_nId, item);
 }
 

@@ -1,6 +1,6 @@
 #include "platform/fonts.h"
 
-#include "platform/dialog_units.h"
+#include "platform/dialog_units_qt.h"
 
 namespace kelvrane {
 namespace {

@@ -1,0 +1,310 @@
+// <windows.h> before the common controls' header, which needs its types.
+#include "platform/win_defs.h"
+
+#include <commctrl.h>
+
+#include <deque>
+#include <utility>
+
+#include "platform/data_exchange.h"
+#include "platform/dialog.h"
+#include "platform/gdi_win32.h"
+
+namespace kelvrane {
+namespace {
+
+const wchar_t* Wide(const CString& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+CString WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(window, buffer.data(), length + 1);
+  return CString(reinterpret_cast<const char16_t*>(buffer.data()), static_cast<size_t>(copied > 0 ? copied : 0));
+}
+
+bool IsUserInput(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK) || message == WM_NCMOUSEHOVER ||
+         message == WM_NCMOUSELEAVE;
+}
+
+int g_inputBlocks = 0;
+std::deque<std::function<void()>>& WaitingTasks() {
+  static auto* tasks = new std::deque<std::function<void()>>;
+  return *tasks;
+}
+
+}  // namespace
+
+CDialog::CDialog(const DialogTemplate& dialog_template, CDialog* parent)
+    : m_template(dialog_template), m_pParent(parent) {}
+
+CDialog::~CDialog() = default;
+
+int CDialog::DoModal() {
+  const std::vector<uint16_t> words = BuildDialogTemplate(m_template);
+  HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : nullptr;
+  const INT_PTR result =
+      DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(words.data()), owner,
+                              &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+  m_hWnd = nullptr;
+  m_hToolTip = nullptr;
+  return static_cast<int>(result);
+}
+
+void CDialog::EndDialog(int result) {
+  if (m_hWnd) ::EndDialog(m_hWnd, result);
+}
+
+bool CDialog::UpdateData(bool save_and_validate) {
+  CDataExchange dx(this, save_and_validate);
+  DoDataExchange(&dx);
+  return !dx.Failed();
+}
+
+HWND CDialog::GetDlgItem(int id) const { return m_hWnd ? ::GetDlgItem(m_hWnd, id) : nullptr; }
+
+CString CDialog::GetDlgItemText(int id) const {
+  if (HWND item = GetDlgItem(id)) return WindowText(item);
+  if (auto it = m_pendingTexts.find(id); it != m_pendingTexts.end()) return it->second;
+  for (const ControlTemplate& control : m_template.controls) {
+    if (control.id == id) return control.text ? CString(control.text) : CString();
+  }
+  return CString();
+}
+
+void CDialog::SetDlgItemText(int id, const CString& text) {
+  if (HWND item = GetDlgItem(id)) {
+    // An edit box told its own text again keeps its caret and selection.
+    if (WindowText(item) != text) SetWindowTextW(item, Wide(text));
+  } else {
+    m_pendingTexts[id] = text;
+  }
+}
+
+void CDialog::GotoDlgCtrl(int id) {
+  if (HWND item = GetDlgItem(id)) SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item), TRUE);
+}
+
+void CDialog::LimitDlgItemText(int id, int max_chars) {
+  m_textLimits[id] = max_chars;
+  if (HWND item = GetDlgItem(id)) SendMessageW(item, EM_SETLIMITTEXT, static_cast<WPARAM>(max_chars), 0);
+}
+
+void CDialog::SetIcon(HICON icon) {
+  m_hIcon = icon;
+  if (m_hWnd) {
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  }
+}
+
+void CDialog::SetDlgItemToolTip(int id, const CString& text) {
+  m_toolTips[id] = text;
+  HWND item = GetDlgItem(id);
+  if (item == nullptr) return;
+  if (m_hToolTip == nullptr) {
+    m_hToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (m_hToolTip == nullptr) return;
+    // Several lines (the workers' shares) need a width to break at.
+    SendMessageW(m_hToolTip, TTM_SETMAXTIPWIDTH, 0, 600);
+  }
+  TTTOOLINFOW tool = {};
+  tool.cbSize = sizeof(tool);
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = m_hWnd;
+  tool.uId = reinterpret_cast<UINT_PTR>(item);
+  SendMessageW(m_hToolTip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  if (text.empty()) return;
+  CString copy = text;  // the control copies the text; the call wants it writable
+  tool.lpszText = reinterpret_cast<wchar_t*>(copy.data());
+  SendMessageW(m_hToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void CDialog::SetDlgItemTextColor(int id, std::optional<COLORREF> color) {
+  if (color) {
+    m_textColors[id] = *color;
+  } else {
+    m_textColors.erase(id);
+  }
+  if (HWND item = GetDlgItem(id)) InvalidateRect(item, nullptr, TRUE);
+}
+
+void CDialog::AppendSystemMenuSeparator() {
+  m_systemMenuItems.emplace_back(0u, CString());
+  if (HMENU menu = m_hWnd ? GetSystemMenu(m_hWnd, FALSE) : nullptr) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+}
+
+void CDialog::AppendSystemMenuItem(unsigned id, const CString& text) {
+  m_systemMenuItems.emplace_back(id, text);
+  if (HMENU menu = m_hWnd ? GetSystemMenu(m_hWnd, FALSE) : nullptr) AppendMenuW(menu, MF_STRING, id, Wide(text));
+}
+
+void CDialog::SendCommand(int id) {
+  if (!m_bInputBlocked) OnCommand(id);
+}
+
+bool CDialog::OnInitDialog() {
+  UpdateData(false);
+  return true;
+}
+
+void CDialog::OnOK() {
+  if (UpdateData(true)) EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::OnCommand(int id) {
+  if (id == IDOK) OnOK();
+  if (id == IDCANCEL) OnCancel();
+}
+
+void CDialog::OnSysCommand(unsigned /*id*/, long /*param*/) {
+  // The system's own commands (move, close, restore) are the dialog
+  // manager's; DialogProc hands them back to it.
+  m_bSystemDefault = true;
+}
+
+void CDialog::PaintIconic() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(m_hWnd, &paint);
+  SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  const int cx = GetSystemMetrics(SM_CXICON);
+  const int cy = GetSystemMetrics(SM_CYICON);
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  const int x = (client.right - client.left - cx + 1) / 2;
+  const int y = (client.bottom - client.top - cy + 1) / 2;
+  if (m_hIcon) DrawIcon(dc, x, y, m_hIcon);
+  EndPaint(m_hWnd, &paint);
+}
+
+INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  CDialog* dialog = nullptr;
+  if (message == WM_INITDIALOG) {
+    dialog = reinterpret_cast<CDialog*>(lparam);
+    dialog->m_hWnd = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, lparam);
+  } else {
+    dialog = reinterpret_cast<CDialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  }
+  return dialog ? dialog->HandleMessage(message, wparam, lparam) : FALSE;
+}
+
+INT_PTR CDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      // The main window (no owner) gets a taskbar button.
+      if (m_pParent == nullptr) {
+        SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_APPWINDOW);
+      }
+      for (const auto& [id, text] : std::exchange(m_pendingTexts, {})) SetDlgItemText(id, text);
+      for (const auto& [id, limit] : m_textLimits) LimitDlgItemText(id, limit);
+      HMENU menu = GetSystemMenu(m_hWnd, FALSE);
+      for (const auto& [id, text] : m_systemMenuItems) {
+        if (menu) AppendMenuW(menu, id == 0 ? MF_SEPARATOR : MF_STRING, id, id == 0 ? nullptr : Wide(text));
+      }
+      for (const auto& [id, text] : std::map<int, CString>(m_toolTips)) SetDlgItemToolTip(id, text);
+      if (m_hIcon) SetIcon(m_hIcon);
+      // TRUE: the dialog manager focuses the first tab stop.
+      return OnInitDialog() ? TRUE : FALSE;
+    }
+    case WM_COMMAND: {
+      // Edit boxes' notifications carry codes above 1; clicks, Enter and
+      // Esc are 0 (BN_CLICKED) or 1 (an accelerator).
+      if (HIWORD(wparam) > 1) return FALSE;
+      SendCommand(LOWORD(wparam));
+      return TRUE;
+    }
+    case WM_SYSCOMMAND: {
+      if (m_bInputBlocked) return TRUE;
+      m_bSystemDefault = false;
+      OnSysCommand(static_cast<unsigned>(wparam), static_cast<long>(lparam));
+      return m_bSystemDefault ? FALSE : TRUE;
+    }
+    case WM_CLOSE:
+      if (m_bInputBlocked) return TRUE;
+      SendCommand(IDCANCEL);
+      return TRUE;
+    case WM_DRAWITEM: {
+      const auto* info = reinterpret_cast<const ::DRAWITEMSTRUCT*>(lparam);
+      Win32DC dc(info->hDC);
+      DRAWITEMSTRUCT item;
+      item.CtlID = static_cast<int>(info->CtlID);
+      item.itemAction = info->itemAction;
+      item.itemState = info->itemState;
+      item.hDC = &dc;
+      item.rcItem = PixelRect{info->rcItem.left, info->rcItem.top, info->rcItem.right, info->rcItem.bottom};
+      SendDrawItem(item.CtlID, item);
+      return TRUE;
+    }
+    case WM_PAINT:
+      if (!IsIconic(m_hWnd)) return FALSE;
+      PaintIconic();
+      return TRUE;
+    case WM_QUERYDRAGICON:
+      return reinterpret_cast<INT_PTR>(m_hIcon);
+    case WM_CTLCOLORSTATIC: {
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
+      const auto it = m_textColors.find(id);
+      if (it == m_textColors.end()) return FALSE;
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      ::SetTextColor(dc, it->second);
+      ::SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    default:
+      return FALSE;
+  }
+}
+
+CInputBlock::CInputBlock(CDialog* dialog) : m_pDialog(dialog) {
+  ++g_inputBlocks;
+  m_pDialog->SetInputBlocked(true);
+}
+
+CInputBlock::~CInputBlock() {
+  // Input that is still queued was made during the block: it goes too.
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+  }
+  while (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
+  while (PeekMessageW(&msg, nullptr, WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE)) {
+  }
+  m_pDialog->SetInputBlocked(false);
+  if (--g_inputBlocks > 0) return;
+  std::deque<std::function<void()>>& tasks = WaitingTasks();
+  while (!tasks.empty() && g_inputBlocks == 0) {
+    std::function<void()> task = std::move(tasks.front());
+    tasks.pop_front();
+    task();
+  }
+}
+
+void CInputBlock::KeepPainting() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (IsUserInput(msg.message)) continue;
+    if (msg.message == WM_QUIT) {
+      // The modal loop ends the program's run on it; keep it for that loop.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void RunWhenInputAllowed(std::function<void()> task) {
+  if (g_inputBlocks == 0) {
+    task();
+  } else {
+    WaitingTasks().push_back(std::move(task));
+  }
+}
+
+}  // namespace kelvrane

@@ -1,0 +1,21 @@
+#include "platform/wait_cursor.h"
+#include "platform/win_defs.h"
+
+namespace kelvrane {
+namespace {
+
+HCURSOR g_previous = nullptr;
+int g_depth = 0;
+
+}  // namespace
+
+CWaitCursor::CWaitCursor() {
+  HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  if (g_depth++ == 0) g_previous = previous;
+}
+
+CWaitCursor::~CWaitCursor() {
+  if (--g_depth == 0) SetCursor(g_previous);
+}
+
+}  // namespace kelvrane

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Pictures of the Windows build's two windows under Wine and Xvfb, with
+# captions drawn by Wine's own desktop: docs/windows-main-window.png (the
+# main window's template) and docs/windows-about-window.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/wine-prefix.sh
+
+export WINEDEBUG=-all
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/kelvrane-wine.XXXXXX")
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$WINEPREFIX" "$work"
+}
+trap cleanup EXIT
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target kelvrane_win32_screenshots
+tool=build/windows/tests/win32/kelvrane_win32_screenshots.exe
+
+display=:$(( 90 + RANDOM % 100 ))
+Xvfb "$display" -screen 0 800x600x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+make_wine_prefix
+
+for which in main about; do
+  rm -f "$work/ready" "$work/done"
+  wine explorer /desktop="kelvrane,640x400" "$tool" "$which" "$(winepath -w "$work/ready")" \
+    "$(winepath -w "$work/done")" >/dev/null 2>&1 &
+  shown_pid=$!
+  for _ in $(seq 200); do [[ -e "$work/ready" ]] && break; sleep 0.1; done
+  [[ -e "$work/ready" ]] || { echo "the $which window did not show" >&2; exit 1; }
+  import -window root -crop 640x400+0+0 +repage "docs/windows-$which-window.png"
+  touch "$work/done"
+  wait "$shown_pid" || true
+  echo "saved docs/windows-$which-window.png"
+done

@@ -1,0 +1,283 @@
+// The Win32 dialog backend under the real dialog manager: templates to
+// pixels, data exchange, Enter and Esc, the window menu, owner-drawn links,
+// the drag icon and the shell hand-over's refusals. Each dialog is driven by
+// messages posted when it initialises, which its modal loop delivers as it
+// would the user's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "app/about_dlg.h"
+#include "app/resource.h"
+#include "app/templates.h"
+#include "platform/app_object.h"
+#include "platform/data_exchange.h"
+#include "platform/dialog.h"
+#include "platform/message_box.h"
+#include "platform/url_opener.h"
+
+namespace kelvrane {
+namespace {
+
+constexpr int kNumberBox = 10;
+constexpr int kTextBox = 11;
+constexpr int kButton = 12;
+
+constexpr ControlTemplate kTestControls[] = {
+    {-1, ControlKind::kStaticText, u"Number", 4, 6, 30, 8, kStyleNone},
+    {kNumberBox, ControlKind::kEdit, u"", 40, 4, 40, 14, kBorder | kTabStop},
+    {kTextBox, ControlKind::kEdit, u"", 40, 22, 80, 14, kBorder | kTabStop},
+    {kButton, ControlKind::kPushButton, u"Go", 40, 40, 40, 14, kTabStop},
+};
+constexpr DialogTemplate kTestTemplate = {1, u"Test", u"ＭＳ Ｐゴシック", 9, 130, 60, kTestControls};
+
+// Runs `on_init` once the window and its controls exist (before it shows).
+template <typename Base>
+class Driven : public Base {
+ public:
+  using Base::Base;
+  std::function<void(Driven&)> on_init;
+
+ protected:
+  bool OnInitDialog() override {
+    const bool focus = Base::OnInitDialog();
+    if (on_init) on_init(*this);
+    return focus;
+  }
+};
+
+class TestDialog : public CDialog {
+ public:
+  TestDialog() : CDialog(kTestTemplate) {}
+  int32_t m_nNumber = 5;
+  CString m_strText = u"start";
+  std::vector<unsigned> sys_commands;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Text(pDX, kNumberBox, m_nNumber);
+    DDV_MinMaxInt(pDX, m_nNumber, 1, 1024);
+    DDX_Text(pDX, kTextBox, m_strText);
+    DDV_MaxChars(pDX, m_strText, 8);
+  }
+  void OnSysCommand(unsigned id, long param) override {
+    sys_commands.push_back(id);
+    if ((id & 0xFFF0) == 16) return;
+    CDialog::OnSysCommand(id, param);
+  }
+};
+
+void PostKey(HWND window, WPARAM key) {
+  PostMessageW(window, WM_KEYDOWN, key, 1);
+  PostMessageW(window, WM_KEYUP, key, 0xC0000001);
+}
+
+// Message boxes are recorded, not shown.
+class Win32DialogTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetMessageBoxHandler([this](const CString& text, unsigned) {
+      messages_.push_back(text);
+      return IDOK;
+    });
+  }
+  void TearDown() override { SetMessageBoxHandler(previous_); }
+
+  std::vector<CString> messages_;
+  MessageBoxHandler previous_;
+};
+
+RECT ClientRectOf(HWND dialog, HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+TEST_F(Win32DialogTest, TemplatesBecomePixelsInTheirFontsBaseUnits) {
+  Driven<CDialog> dialog(MainDialogTemplate());
+  dialog.on_init = [](Driven<CDialog>& d) {
+    HWND hwnd = d.GetSafeHwnd();
+    RECT units = {0, 0, 4, 8};
+    ASSERT_TRUE(MapDialogRect(hwnd, &units));
+    // IPAPGothic stands in for the template's font at 96 dpi.
+    EXPECT_EQ(units.right, 7);
+    EXPECT_EQ(units.bottom, 13);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, MulDiv(297, 7, 4));
+    EXPECT_EQ(client.bottom, MulDiv(109, 13, 8));
+    for (const ControlTemplate& control : MainDialogTemplate().controls) {
+      if (control.id == -1) continue;
+      SCOPED_TRACE(control.id);
+      HWND item = d.GetDlgItem(control.id);
+      ASSERT_NE(item, nullptr);
+      const RECT r = ClientRectOf(hwnd, item);
+      EXPECT_EQ(r.left, MulDiv(control.x, 7, 4));
+      EXPECT_EQ(r.top, MulDiv(control.y, 13, 8));
+      EXPECT_EQ(r.right - r.left, MulDiv(control.cx, 7, 4));
+      EXPECT_EQ(r.bottom - r.top, MulDiv(control.cy, 13, 8));
+    }
+    d.EndDialog(IDCANCEL);
+  };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+TEST_F(Win32DialogTest, EnterSavesTheFieldsAndEscDoesNot) {
+  struct Case {
+    WPARAM key;
+    int result;
+    const char16_t* text_after;
+  };
+  const Case cases[] = {{VK_RETURN, IDOK, u"名前"}, {VK_ESCAPE, IDCANCEL, u"start"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Driven<TestDialog> dialog;
+    dialog.on_init = [&](Driven<TestDialog>& d) {
+      EXPECT_EQ(d.GetDlgItemText(kTextBox), u"start");  // the fields went into the controls
+      d.SetDlgItemText(kTextBox, u"名前");
+      PostKey(d.GetDlgItem(kTextBox), c.key);
+    };
+    EXPECT_EQ(dialog.DoModal(), c.result);
+    EXPECT_EQ(dialog.m_strText, c.text_after);
+    EXPECT_TRUE(messages_.empty());
+  }
+}
+
+TEST_F(Win32DialogTest, RefusedValuesKeepTheDialogOpenWithTheFocusOnTheBox) {
+  struct Case {
+    const char16_t* number;
+    const char16_t* text;
+    int box;
+  };
+  const Case cases[] = {
+      {u"abc", u"ok", kNumberBox},      // not an integer
+      {u"2000", u"ok", kNumberBox},     // out of range
+      {u"3", u"123456789", kTextBox},  // longer than 8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.box);
+    messages_.clear();
+    Driven<TestDialog> dialog;
+    HWND focus_after = nullptr;
+    HWND box_window = nullptr;
+    dialog.on_init = [&](Driven<TestDialog>& d) {
+      d.SetDlgItemText(kNumberBox, c.number);
+      d.SetDlgItemText(kTextBox, c.text);
+      EXPECT_FALSE(d.UpdateData(true));
+      focus_after = GetFocus();
+      box_window = d.GetDlgItem(c.box);
+      d.EndDialog(IDCANCEL);
+    };
+    dialog.DoModal();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(focus_after, box_window);
+  }
+}
+
+TEST_F(Win32DialogTest, TextLimitRestrainsTypingOnly) {
+  Driven<TestDialog> dialog;
+  dialog.on_init = [](Driven<TestDialog>& d) {
+    // The exchange to the controls set the limit of the text box to 8.
+    EXPECT_EQ(SendMessageW(d.GetDlgItem(kTextBox), EM_GETLIMITTEXT, 0, 0), 8);
+    d.SetDlgItemText(kTextBox, u"0123456789");
+    EXPECT_EQ(d.GetDlgItemText(kTextBox), u"0123456789");
+    d.EndDialog(IDCANCEL);
+  };
+  dialog.DoModal();
+}
+
+TEST_F(Win32DialogTest, WindowMenuItemReachesOnSysCommandWithItsLowBits) {
+  Driven<TestDialog> dialog;
+  dialog.on_init = [](Driven<TestDialog>& d) {
+    d.AppendSystemMenuSeparator();
+    d.AppendSystemMenuItem(16, u"ﾊﾞｰｼﾞｮﾝ情報(Kelvrane) (&A)...");
+    HMENU menu = GetSystemMenu(d.GetSafeHwnd(), FALSE);
+    wchar_t text[64] = {};
+    EXPECT_GT(GetMenuStringW(menu, 16, text, 64, MF_BYCOMMAND), 0);
+    // The system adds its own bits to the low four.
+    PostMessageW(d.GetSafeHwnd(), WM_SYSCOMMAND, 16 | 3, 0);
+    PostMessageW(d.GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  ASSERT_EQ(dialog.sys_commands.size(), 2u);
+  EXPECT_EQ(dialog.sys_commands[0], 19u);
+  EXPECT_EQ(dialog.sys_commands[1], SC_CLOSE);
+}
+
+TEST_F(Win32DialogTest, InputDuringABlockIsDroppedAndPaintingGoesOn) {
+  Driven<TestDialog> dialog;
+  std::vector<int> results;
+  dialog.on_init = [&](Driven<TestDialog>& d) {
+    {
+      CInputBlock block(&d);
+      PostKey(d.GetDlgItem(kTextBox), VK_ESCAPE);
+      PostMessageW(d.GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+      d.SendCommand(IDCANCEL);
+      CInputBlock::KeepPainting();
+      RunWhenInputAllowed([&] { results.push_back(1); });
+      EXPECT_TRUE(results.empty());
+    }
+    EXPECT_EQ(results.size(), 1u);
+    d.EndDialog(IDOK);
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+TEST_F(Win32DialogTest, AboutWindowDrawsItsLinksAndOffersTheDragIcon) {
+  // Ends the window with Enter once both links have been drawn.
+  struct Recorder : public CAboutDlg {
+    std::vector<int> drawn;
+    void OnDrawItem(int id, const DRAWITEMSTRUCT& item) override {
+      drawn.push_back(id);
+      EXPECT_EQ(item.hDC->LogPixelsY(), 96);
+      CAboutDlg::OnDrawItem(id, item);
+      if (std::find(drawn.begin(), drawn.end(), IDC_WEB_LINK) != drawn.end() &&
+          std::find(drawn.begin(), drawn.end(), IDC_MAIL_LINK) != drawn.end()) {
+        PostKey(GetSafeHwnd(), VK_RETURN);
+      }
+    }
+  };
+  Driven<Recorder> about;
+  about.on_init = [](Driven<Recorder>& d) {
+    HICON icon = LoadIconResource(IDR_MAINFRAME);
+    ASSERT_NE(icon, nullptr);
+    d.SetIcon(icon);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(d.GetSafeHwnd(), WM_QUERYDRAGICON, 0, 0)), icon);
+    EXPECT_EQ(d.GetDlgItemText(IDC_WEB_LINK), AboutWebAddress());
+    // Never drawn: the test fails instead of hanging.
+    SetTimer(d.GetSafeHwnd(), 1, 10000, [](HWND hwnd, UINT, UINT_PTR, DWORD) { ::EndDialog(hwnd, IDABORT); });
+  };
+  EXPECT_EQ(about.DoModal(), IDOK);
+  EXPECT_NE(std::find(about.drawn.begin(), about.drawn.end(), IDC_WEB_LINK), about.drawn.end());
+  EXPECT_NE(std::find(about.drawn.begin(), about.drawn.end(), IDC_MAIL_LINK), about.drawn.end());
+}
+
+TEST_F(Win32DialogTest, StringResourceOfTheAboutItem) {
+  wchar_t text[64] = {};
+  const int length = LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, text, 64);
+  EXPECT_EQ(CString(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(length)),
+            LoadStringResource(IDS_ABOUTBOX));
+}
+
+TEST(Win32UrlOpenerTest, OnlyWebAndMailLinksGoToTheShell) {
+  for (const char16_t* url : {u"C:\\Windows\\notepad.exe", u"file:///C:/Windows/notepad.exe", u"notepad",
+                              u"javascript:alert(1)"}) {
+    SCOPED_TRACE(testing::Message() << std::u16string(url).size());
+    std::vector<bool> outcome;
+    OpenUrl(url, [&](bool opened) { outcome.push_back(opened); });
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_FALSE(outcome[0]);
+  }
+}
+
+}  // namespace
+}  // namespace kelvrane
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  kelvrane::InitPlatform();
+  return RUN_ALL_TESTS();
+}

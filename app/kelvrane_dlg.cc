@@ -57,12 +57,24 @@ CKelvraneDlg::CKelvraneDlg(CDialog* parent, const DialogServices& services)
       m_machine(*services.machine) {
   m_hIcon = LoadIconResource(IDR_MAINFRAME);
   // Without a known profile path the default comes back and a write fails.
-  m_strHandleName = ReadProfileString(ProfileFilePath(), kProfileSection, kProfileHandleNameKey, kDefaultHandleName);
+  ProfileStatus status = ProfileStatus::kOk;
+  m_strHandleName =
+      ReadProfileString(ProfileFilePath(), kProfileSection, kProfileHandleNameKey, kDefaultHandleName, &status);
+  m_bProfileReadCleanly = status == ProfileStatus::kOk;
+  m_strStoredHandleName = m_strHandleName;
 }
 
 CKelvraneDlg::~CKelvraneDlg() {
-  // A failed write is not reported and leaves the old file whole.
-  WriteProfileString(ProfileFilePath(), kProfileSection, kProfileHandleNameKey, m_strHandleName);
+  // A file that was not read cleanly (another encoding, say) is never
+  // rewritten; with the name unchanged there is nothing to tell. A failed
+  // write leaves the old file whole; the user is told, because the name typed
+  // is not what the next start will show.
+  if (!m_bProfileReadCleanly && m_strHandleName == m_strStoredHandleName) return;
+  const std::string path = ProfileFilePath();
+  ProfileStatus status = ProfileStatus::kOk;
+  if (!WriteProfileString(path, kProfileSection, kProfileHandleNameKey, m_strHandleName, &status)) {
+    AfxMessageBox(FormatMessageText(kMsgProfileNotSaved, {FromUtf8(path), FromUtf8(ProfileStatusText(status))}));
+  }
 }
 
 void CKelvraneDlg::DoDataExchange(CDataExchange* pDX) {

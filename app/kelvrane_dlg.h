@@ -73,6 +73,11 @@ class CKelvraneDlg : public CDialog {
   CString m_strHandleName;
 
  protected:
+  // The name as read from the profile at start, and whether the file was
+  // read cleanly (else it is never rewritten).
+  CString m_strStoredHandleName;
+  bool m_bProfileReadCleanly = true;
+
   void DoDataExchange(CDataExchange* pDX) override;
   bool OnInitDialog() override;
   void OnCommand(int id) override;

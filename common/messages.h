@@ -27,6 +27,9 @@ inline constexpr char16_t kMsgThreadCreationFailed[] =
 // Refusals of a submission.
 inline constexpr char16_t kMsgNotMeasured[] = u"まだ、計測されていません。";
 inline constexpr char16_t kMsgHandleNameChars[] = u"ﾊﾝﾄﾞﾙﾈｰﾑに & = ! の文字を入れないでください。";
+// The window's own addition: the profile file (%1) was left as it was, for
+// the reason %2 (in English, as the command line gives it).
+inline constexpr char16_t kMsgProfileNotSaved[] = u"ﾊﾝﾄﾞﾙﾈｰﾑを保存できませんでした。ファイル %1 は変更していません。\n%2";
 
 // Replaces %1, %2, ... (up to %9) with the given texts.
 inline CString FormatMessageText(const char16_t* pattern, std::initializer_list<CString> args) {

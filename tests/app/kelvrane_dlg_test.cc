@@ -12,6 +12,8 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -276,6 +278,33 @@ TEST_F(MainDialogTest, EnterSavesTheHandleNameEscDoesNotSaveTypedText) {
     EXPECT_EQ(result, c.result);
     dialog.reset();
     EXPECT_EQ(StoredHandleName(), c.stored_after);
+  }
+}
+
+TEST_F(MainDialogTest, NameThatCannotBeSavedIsReportedAndTheFileKept) {
+  // A profile in another encoding (Shift-JIS "\x83\x5e\x83\x8d" for タロ):
+  // rewriting it would lose the name, so the file stays and the user is told.
+  const std::string path = ProfileFilePath();
+  const std::string shift_jis = "[Kelvrane]\nHandleName=\x83\x5e\x83\x8d\n";
+  StoreHandleName(u"placeholder");  // makes the folder
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << shift_jis;
+  for (const bool retype : {false, true}) {
+    SCOPED_TRACE(retype ? "name changed" : "name unchanged");
+    messages_.clear();
+    auto dialog = MakeDialog();
+    RunModal(*dialog, [&] {
+      if (retype) Retype(*dialog, IDC_HANDLE_NAME, QStringLiteral("Taro"));
+      QTest::keyClick(Edit(*dialog, IDC_HANDLE_NAME), Qt::Key_Return);
+    });
+    dialog.reset();
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), shift_jis);
+    if (!retype) {
+      EXPECT_TRUE(messages_.empty());
+    } else {
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_NE(messages_[0].find(FromUtf8(path)), CString::npos) << ToUtf8(messages_[0]);
+    }
   }
 }
 

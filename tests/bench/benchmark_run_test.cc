@@ -63,11 +63,11 @@ class CountingLauncher : public WorkerThreadLauncher {
   int Start(unsigned int (*proc)(void*), void* arg, Handle* handle) override {
     if (starts_ == fail_at_) return EAGAIN;
     ++starts_;
-    return PosixWorkerThreadLauncher().Start(proc, arg, handle);
+    return SystemWorkerThreadLauncher().Start(proc, arg, handle);
   }
   void Join(Handle handle) override {
     ++joins_;
-    PosixWorkerThreadLauncher().Join(handle);
+    SystemWorkerThreadLauncher().Join(handle);
   }
   int starts_ = 0;
   int joins_ = 0;
@@ -179,9 +179,9 @@ class AffinityRecordingLauncher : public WorkerThreadLauncher {
  public:
   int Start(unsigned int (*proc)(void*), void* arg, Handle* handle) override {
     calls_.push_back({proc, arg, this});
-    return PosixWorkerThreadLauncher().Start(&Record, &calls_.back(), handle);
+    return SystemWorkerThreadLauncher().Start(&Record, &calls_.back(), handle);
   }
-  void Join(Handle handle) override { PosixWorkerThreadLauncher().Join(handle); }
+  void Join(Handle handle) override { SystemWorkerThreadLauncher().Join(handle); }
   std::atomic<int> smallest_worker_set{1 << 30};
 
  private:

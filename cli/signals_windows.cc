@@ -33,12 +33,4 @@ void InstallStopRequestHandlers() { SetConsoleCtrlHandler(&OnConsoleEvent, TRUE)
 
 int StopRequestSignal() { return g_stop_signal.load(); }
 
-const char* StopSignalName(int signal_number) {
-  switch (signal_number) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    default: return "a signal";
-  }
-}
-
 }  // namespace kelvrane

@@ -23,6 +23,8 @@ packages=(
   xvfb xauth
   # the Debian package and the checks of its menu entry, AppStream file and manual pages
   dpkg-dev appstream desktop-file-utils lintian
+  # the Windows programs cross-built with MinGW-w64 (posix threads) and tested under Wine
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

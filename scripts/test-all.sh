@@ -14,3 +14,7 @@ for preset in release asan tsan clang clang-asan; do
   ctest --preset "${preset}" -j "${jobs}"
   if [ "${preset}" = release ]; then bash scripts/test-package.sh; fi
 done
+
+# The Windows command-line program and its tests, cross-built and run under Wine.
+echo "=== windows (kelvrane-cli.exe under Wine) ==="
+bash scripts/test-windows-cli.sh -j "${jobs}"

@@ -2,7 +2,9 @@
 # Cross-builds kelvrane-cli.exe and the non-window tests (build/windows) and
 # runs the tests under Wine in a fresh prefix of their own, then checks the
 # program's OS name under each Windows version Wine can pretend to be
-# (scripts/check-windows-os-names.sh). Prints the leg's time at the end.
+# (scripts/check-windows-os-names.sh), and that --send hands the encoded
+# URL, a Japanese handle name included, to the shell (Wine passes it on to
+# xdg-open, which a stand-in records). Prints the leg's time at the end.
 # Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +19,7 @@ cleanup() {
   if [[ -n "$boot_pid" ]]; then kill "$boot_pid" 2>/dev/null || true; wait "$boot_pid" 2>/dev/null || true; fi
   if [[ -n "$server_pid" ]]; then wineserver -k 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   rm -rf "$WINEPREFIX"
+  if [[ -n "${opener_dir:-}" ]]; then rm -rf "$opener_dir"; fi
 }
 trap cleanup EXIT
 
@@ -42,4 +45,17 @@ server_pid=$!
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 ctest --preset windows "$@"
 scripts/check-windows-os-names.sh build/windows/cli/kelvrane-cli.exe
+
+opener_dir=$(mktemp -d "${TMPDIR:-/tmp}/kelvrane-opener.XXXXXX")
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened"\n' "$opener_dir" >"$opener_dir/xdg-open"
+chmod +x "$opener_dir/xdg-open"
+PATH=$opener_dir:$PATH wine build/windows/cli/kelvrane-cli.exe --send --threads 1 --handle 日本 >/dev/null 2>&1 </dev/null
+# The shell hands the URL on from a process of its own: wait for it, 10 s at most.
+for ((i = 0; i < 50; ++i)); do [[ -s "$opener_dir/opened" ]] && break; sleep 0.2; done
+if grep -q '^http://[^ ]*/fftsend2\.cgi?ACTION=regist&HANDLE=%E6%97%A5%E6%9C%AC&' "$opener_dir/opened" 2>/dev/null; then
+  echo "ok    --send handed the URL to the shell"
+else
+  echo "FAIL  --send: the shell got \"$(cat "$opener_dir/opened" 2>/dev/null)\""
+  exit 1
+fi
 echo "windows cli leg: $(( $(date +%s) - start )) s"

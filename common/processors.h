@@ -26,9 +26,8 @@ using ThreadHandle = uint64_t;
 // Starts proc(arg) on a new thread with the default stack size and normal
 // priority that may run on every processor of the process, not only on its
 // creator's one (a new thread inherits its creator's binding, and the run's
-// controller is bound to one processor). Returns 0 and sets *handle, or the
-// system's error code when no thread could be created (proc is then never
-// called).
+// controller is bound to one processor). Returns 0 and sets *handle, or an
+// errno value when no thread could be created (proc is then never called).
 int StartThreadOnProcessProcessors(unsigned int (*proc)(void*), void* arg, ThreadHandle* handle);
 
 // Waits until the thread has ended and releases it.

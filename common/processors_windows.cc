@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <process.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "common/processors.h"
@@ -48,8 +49,8 @@ int StartThreadOnProcessProcessors(unsigned int (*proc)(void*), void* arg, Threa
   // instruction on its creator's one.
   const uintptr_t thread = _beginthreadex(nullptr, 0, &Trampoline, call.get(), CREATE_SUSPENDED, nullptr);
   if (thread == 0) {
-    const int err = static_cast<int>(GetLastError());
-    return err != 0 ? err : ERROR_NOT_ENOUGH_MEMORY;
+    const int err = errno;  // the C runtime's reason, as on POSIX systems
+    return err != 0 ? err : EAGAIN;
   }
   call.release();  // now owned by the thread
   const HANDLE h = reinterpret_cast<HANDLE>(thread);

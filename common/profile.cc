@@ -281,7 +281,7 @@ ProfileStatus WriteValue(const std::string& path, std::u16string_view section, s
 const char* ProfileStatusText(ProfileStatus status) {
   switch (status) {
     case ProfileStatus::kOk: return "";
-    case ProfileStatus::kNoPath: return "neither XDG_CONFIG_HOME nor HOME names a folder for the profile";
+    case ProfileStatus::kNoPath: return kProfileNoPathText;
     case ProfileStatus::kBadName: return "the section or key name cannot be stored in the profile";
     case ProfileStatus::kUnreadable: return "the profile could not be read";
     case ProfileStatus::kTooLarge: return "the profile is larger than 256 KiB; it was left as it is";

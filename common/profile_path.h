@@ -12,6 +12,9 @@
 
 namespace kelvrane {
 
+// Why ProfileFilePath() found no place: the variables it reads here.
+extern const char kProfileNoPathText[];
+
 // The value of `key` in `section` from the earlier place of the profile at
 // `path` (only when `path` is this system's ProfileFilePath()), or nothing
 // when there is no earlier place or it holds no such key. Read only while the

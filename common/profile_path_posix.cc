@@ -6,6 +6,8 @@
 
 namespace kelvrane {
 
+const char kProfileNoPathText[] = "neither XDG_CONFIG_HOME nor HOME names a folder for the profile";
+
 std::string ProfileFilePath() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string folder;

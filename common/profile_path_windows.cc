@@ -9,6 +9,8 @@
 
 namespace kelvrane {
 
+const char kProfileNoPathText[] = "APPDATA names no folder for the profile";
+
 std::string ProfileFilePath() {
   // The user's roaming application data: the Windows folder, where earlier
   // versions kept the profile, is not writable for normal users.

@@ -30,7 +30,7 @@ namespace kelvrane {
 struct DialogServices {
   MachineProbe* machine = &RealMachine();
   RunClock* clock = &SystemRunClock();
-  WorkerThreadLauncher* launcher = &PosixWorkerThreadLauncher();
+  WorkerThreadLauncher* launcher = &SystemWorkerThreadLauncher();
 };
 
 // What the score field shows for a completed run: the score, marked when

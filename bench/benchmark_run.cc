@@ -1,8 +1,5 @@
 #include "bench/benchmark_run.h"
 
-#include <pthread.h>
-#include <time.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -10,56 +7,28 @@
 #include "bench/signal.h"
 #include "common/messages.h"
 #include "common/processors.h"
+#include "common/system_clock.h"
 
 namespace kelvrane {
 namespace {
 
-int64_t ReadNs(clockid_t clock) {
-  timespec now{};
-  clock_gettime(clock, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-class PosixLauncher final : public WorkerThreadLauncher {
+class SystemLauncher final : public WorkerThreadLauncher {
  public:
   int Start(unsigned int (*proc)(void*), void* arg, Handle* handle) override {
-    static_assert(sizeof(pthread_t) <= sizeof(Handle));
-    pthread_attr_t attr;
-    if (int err = pthread_attr_init(&attr)) return err;
-    // A new thread inherits its creator's binding, and the controller is bound
-    // to one processor: give the worker every processor of the process.
-    const bool set_on_attr = SetStartupProcessorsOnAttr(&attr);
-    auto call = std::make_unique<Call>(Call{proc, arg});
-    pthread_t thread;
-    const int err = pthread_create(&thread, &attr, &Trampoline, call.get());
-    pthread_attr_destroy(&attr);
-    if (err != 0) return err;
-    if (!set_on_attr) SetStartupProcessorsOnThread(&thread);
-    call.release();  // now owned by the thread
+    static_assert(sizeof(ThreadHandle) <= sizeof(Handle));
+    ThreadHandle thread = 0;
+    if (const int err = StartThreadOnProcessProcessors(proc, arg, &thread)) return err;
     *handle = static_cast<Handle>(thread);
     return 0;
   }
 
-  void Join(Handle handle) override { pthread_join(static_cast<pthread_t>(handle), nullptr); }
-
- private:
-  struct Call {
-    unsigned int (*proc)(void*);
-    void* arg;
-  };
-
-  static void* Trampoline(void* raw) {
-    const Call call = *static_cast<Call*>(raw);
-    delete static_cast<Call*>(raw);
-    call.proc(call.arg);
-    return nullptr;
-  }
+  void Join(Handle handle) override { JoinThread(static_cast<ThreadHandle>(handle)); }
 };
 
 }  // namespace
 
-WorkerThreadLauncher& PosixWorkerThreadLauncher() {
-  static PosixLauncher* launcher = new PosixLauncher();
+WorkerThreadLauncher& SystemWorkerThreadLauncher() {
+  static SystemLauncher* launcher = new SystemLauncher();
   return *launcher;
 }
 
@@ -89,16 +58,16 @@ int32_t CBenchmarkRun::RunWorker(int32_t index) {
   // The record is read; the controller may refill it for the next worker.
   m_bWorkerStarting.store(0);
 
-  const int64_t cpu0 = ReadNs(CLOCK_THREAD_CPUTIME_ID);
-  const int64_t wall0 = ReadNs(CLOCK_MONOTONIC);
+  const int64_t cpu0 = CurrentThreadCpuNs();
+  const int64_t wall0 = MonotonicNs();
   int32_t k = 0;
   while (m_bStop.load() == 0) {
     SynthesizeSignal(k, signal.get());
     analyzer.Analyze(signal.get(), kSignalSamples, 0, 0, 1);
     ++k;
   }
-  m_nWorkerCpuNs[index] = ReadNs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
-  m_nWorkerWallNs[index] = ReadNs(CLOCK_MONOTONIC) - wall0;
+  m_nWorkerCpuNs[index] = CurrentThreadCpuNs() - cpu0;
+  m_nWorkerWallNs[index] = MonotonicNs() - wall0;
   m_nWorkerIterations[index] = k;
   return k;
 }

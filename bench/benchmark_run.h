@@ -45,8 +45,8 @@ struct WorkerStartParams {
 // Thread entry: reads the record and calls run->RunWorker(index). Returns 1.
 unsigned int WorkerThreadProc(void* params);
 
-// Creates and joins the workers' threads. The default uses POSIX threads with
-// the default stack size and normal priority; tests substitute failures.
+// Creates and joins the workers' threads. The default uses the system's
+// threads (common/processors.h); tests substitute failures.
 class WorkerThreadLauncher {
  public:
   using Handle = uint64_t;
@@ -57,7 +57,7 @@ class WorkerThreadLauncher {
   // Waits until the thread has ended and releases it.
   virtual void Join(Handle handle) = 0;
 };
-WorkerThreadLauncher& PosixWorkerThreadLauncher();
+WorkerThreadLauncher& SystemWorkerThreadLauncher();
 
 // Per-worker figures of the last run, beyond the transform count.
 struct WorkerReport {
@@ -86,7 +86,7 @@ class CBenchmarkRun {
 
   // The clock and launcher must outlive the run object.
   explicit CBenchmarkRun(RunClock& clock = SystemRunClock(),
-                         WorkerThreadLauncher& launcher = PosixWorkerThreadLauncher());
+                         WorkerThreadLauncher& launcher = SystemWorkerThreadLauncher());
   CBenchmarkRun(const CBenchmarkRun&) = delete;
   CBenchmarkRun& operator=(const CBenchmarkRun&) = delete;
 

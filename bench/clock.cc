@@ -1,7 +1,6 @@
 #include "bench/clock.h"
 
-#include <time.h>
-
+#include "common/system_clock.h"
 #include "common/tsc.h"
 
 namespace kelvrane {
@@ -13,27 +12,17 @@ int32_t MilliClockAt(int64_t seconds, int32_t milliseconds) {
 }
 
 int32_t GetMilliClock() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return MilliClockAt(now.tv_sec, static_cast<int32_t>(now.tv_nsec / 1000000));
+  const WallTime now = WallClockNow();
+  return MilliClockAt(now.seconds, now.milliseconds);
 }
 
 namespace {
 
 class MonotonicRunClock final : public RunClock {
  public:
-  int64_t NowMs() override {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  }
+  int64_t NowMs() override { return MonotonicNs() / 1000000; }
 
-  void SleepMs(int ms) override {
-    timespec request{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&request, &request) != 0) {
-      // Interrupted by a signal: sleep the rest.
-    }
-  }
+  void SleepMs(int ms) override { kelvrane::SleepMs(ms); }
 
   uint64_t ReadCounter() override { return ReadTimeStampCounter(); }
 };

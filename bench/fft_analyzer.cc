@@ -5,6 +5,7 @@
 #include <new>
 
 #include "bench/fft_kernels.h"
+#include "bench/scalar_sine.h"
 
 namespace kelvrane {
 namespace {
@@ -101,8 +102,8 @@ void CFftAnalyzer::PrepareTwiddles(int n, double sign) {
   const double d = kTwoPi / n;
   const double signed_step = sign * d;
   for (int i = 0; i < n / 2; ++i) {
-    m_pCosTable[i] = static_cast<float>(std::cos(d * i));
-    m_pSinTable[i] = static_cast<float>(std::sin(signed_step * i));
+    m_pCosTable[i] = static_cast<float>(ScalarCos(d * i));
+    m_pSinTable[i] = static_cast<float>(ScalarSin(signed_step * i));
   }
 }
 

@@ -16,6 +16,9 @@
 
 #include "bench/fft_kernels.h"
 #include "bench/fft_kernels_simd.h"
+#if !KELVRANE_HAVE_LIBMVEC && KELVRANE_OWN_VECTOR_SINE
+#include "bench/vector_math_x86.h"  // declarations only: ours, out of line
+#endif
 
 #if KELVRANE_HAVE_LIBMVEC
 // glibc's vector sine and cosine (libmvec), 8 doubles at a time.
@@ -64,6 +67,9 @@ struct Avx512 {
 #if KELVRANE_HAVE_LIBMVEC
   static KELVRANE_INLINE D VectorSin(D x) { return _ZGVeN8v_sin(x); }
   static KELVRANE_INLINE D VectorCos(D x) { return _ZGVeN8v_cos(x); }
+#elif KELVRANE_OWN_VECTOR_SINE
+  static KELVRANE_INLINE D VectorSin(D x) { return vector_math::Sin8(x); }
+  static KELVRANE_INLINE D VectorCos(D x) { return vector_math::Cos8(x); }
 #endif
 
   static KELVRANE_INLINE D Widen(H v) { return _mm512_cvtps_pd(v); }

@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "bench/fft_kernels.h"
+#include "bench/scalar_sine.h"
 
 namespace kelvrane {
 namespace fft_kernels {
 
 void SynthesizeRange(double denominator, float* out, int begin, int end) {
   for (int i = begin; i < end; ++i) {
-    out[i] = static_cast<float>(std::sin((i * kPi) / denominator));
+    out[i] = static_cast<float>(ScalarSin((i * kPi) / denominator));
   }
 }
 
@@ -21,13 +22,13 @@ void WindowRange(float* samples, int n, int type, int begin, int end) {
     double w;
     switch (type) {
       case 0:
-        w = std::cos(d * i) * 0.5 + 0.5;
+        w = ScalarCos(d * i) * 0.5 + 0.5;
         break;
       case 1:
-        w = std::cos(d * i) * 0.46 + 0.54;
+        w = ScalarCos(d * i) * 0.46 + 0.54;
         break;
       case 2:
-        w = (std::cos(d * i) * 0.5 + 0.42) + std::cos((d + d) * i) * 0.08;
+        w = (ScalarCos(d * i) * 0.5 + 0.42) + ScalarCos((d + d) * i) * 0.08;
         break;
       default: {
         const double step = 2.0 / n;

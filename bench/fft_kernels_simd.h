@@ -11,7 +11,8 @@
 //   LoadF, StoreF, AddF, SubF, DivF, SetF; LoadH, StoreH, MulH, ReverseH;
 //   LoadD, StoreD (aligned), SetD, IotaD (start, start+1, ...), AddD, SubD,
 //   MulD, DivD, SqrtD, FmSub (a*b - c, rounded once), FmAdd;
-//   with libmvec (KELVRANE_HAVE_LIBMVEC), VectorSin and VectorCos;
+//   with libmvec (KELVRANE_HAVE_LIBMVEC) or our own vector sine
+//   (KELVRANE_OWN_VECTOR_SINE), VectorSin and VectorCos;
 //   Widen (H to D), Narrow (D to H, rounded to nearest), Lower, Upper (the
 //   halves of an F), Join (two halves into an F);
 //   Transpose (kLanes rows of kLanes lanes);
@@ -51,12 +52,12 @@ struct SimdKernels {
     return r;
   }
 
-#if KELVRANE_HAVE_LIBMVEC
+#if KELVRANE_HAVE_LIBMVEC || KELVRANE_OWN_VECTOR_SINE
   static KELVRANE_INLINE D Sin(D x) { return V::VectorSin(x); }
   static KELVRANE_INLINE D Cos(D x) { return V::VectorCos(x); }
 #else
-  // Without libmvec, lane by lane with the C library's scalar functions (the
-  // builtins call them; no header with inline code is needed).
+  // Without a vector sine, lane by lane with the C library's scalar
+  // functions (the builtins call them; no header with inline code is needed).
   static D Sin(D x) {
     alignas(64) double lanes[kHalfLanes];
     V::StoreD(lanes, x);

@@ -1,6 +1,4 @@
 // kelvrane-cli: runs the benchmark without a window and prints the score.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "bench/kernel_path.h"
 #include "bench/run_statistics.h"
 #include "bench/thread_count.h"
+#include "cli/console.h"
 #include "cli/json.h"
 #include "cli/options.h"
 #include "cli/signals.h"
@@ -198,7 +197,8 @@ CliRefusal HandleRefusal(const HandleChoice& handle, Status status) {
 }
 
 int Main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  PrepareConsoleOutput();
+  const std::vector<std::string> args = CommandLineArguments(argc, argv);
   CliOptions options;
   CliRefusal refusal;
   if (!ParseCliOptions(args, &options, &refusal)) {
@@ -248,7 +248,7 @@ int Main(int argc, char** argv) {
     if (const int status = Finish(0); status != 0) return status;
   }
 
-  const bool show_progress = isatty(STDERR_FILENO) == 1;
+  const bool show_progress = StderrIsTerminal();
   const int runs = options.RunCount();
   CBenchmarkRun run;
   std::vector<CompletedRun> completed;

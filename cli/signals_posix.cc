@@ -27,12 +27,4 @@ void InstallStopRequestHandlers() {
 
 int StopRequestSignal() { return g_stop_signal.load(); }
 
-const char* StopSignalName(int signal_number) {
-  switch (signal_number) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    default: return "a signal";
-  }
-}
-
 }  // namespace kelvrane

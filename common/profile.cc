@@ -1,18 +1,15 @@
 #include "common/profile.h"
 
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "common/file_read.h"
 #include "common/file_replace.h"
+#include "common/profile_path.h"
 #include "common/utf.h"
 
 namespace kelvrane {
 namespace {
-
-constexpr std::string_view kFileName = "kelvrane.INI";
-constexpr std::string_view kFolderName = "kelvrane";
 
 // ---- The INI text ------------------------------------------------------
 
@@ -194,7 +191,7 @@ ProfileStatus Classify(std::string_view text) {
 }
 
 // The file's text, or why there is none to use. A missing file is an empty one.
-ProfileStatus ReadProfileText(const std::string& path, std::string* text) {
+ProfileStatus ReadProfileText(const std::string& path, std::string* text, bool* missing = nullptr) {
   if (path.empty()) return ProfileStatus::kNoPath;
   bool too_large = false;
   switch (ReadFileHead(path, kProfileMaxBytes, text, &too_large)) {
@@ -202,6 +199,7 @@ ProfileStatus ReadProfileText(const std::string& path, std::string* text) {
       return too_large ? ProfileStatus::kTooLarge : Classify(*text);
     case FileReadStatus::kMissing:
       text->clear();
+      if (missing != nullptr) *missing = true;
       return ProfileStatus::kOk;
     case FileReadStatus::kFailed:
       break;
@@ -283,7 +281,7 @@ ProfileStatus WriteValue(const std::string& path, std::u16string_view section, s
 const char* ProfileStatusText(ProfileStatus status) {
   switch (status) {
     case ProfileStatus::kOk: return "";
-    case ProfileStatus::kNoPath: return "neither XDG_CONFIG_HOME nor HOME names a folder for the profile";
+    case ProfileStatus::kNoPath: return kProfileNoPathText;
     case ProfileStatus::kBadName: return "the section or key name cannot be stored in the profile";
     case ProfileStatus::kUnreadable: return "the profile could not be read";
     case ProfileStatus::kTooLarge: return "the profile is larger than 256 KiB; it was left as it is";
@@ -298,27 +296,19 @@ const char* ProfileStatusText(ProfileStatus status) {
   return "";
 }
 
-std::string ProfileFilePath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config != nullptr && config[0] == '/') {
-    folder = config;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    folder = std::string(home) + "/.config";
-  } else {
-    return {};
-  }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder == "/") folder.clear();
-  return folder + "/" + std::string(kFolderName) + "/" + std::string(kFileName);
-}
-
 CString ReadProfileString(const std::string& path, std::u16string_view section, std::u16string_view key,
                           std::u16string_view default_value, ProfileStatus* status) {
+  bool missing = false;
   std::string text;
-  const ProfileStatus read = ReadProfileText(path, &text);
+  const ProfileStatus read = ReadProfileText(path, &text, &missing);
   if (status != nullptr) *status = read;
   if (read != ProfileStatus::kOk && read != ProfileStatus::kNotUtf8) return CString(default_value);
+  if (missing) {
+    // Until the profile is first written, a value kept where an earlier
+    // version of the program kept it counts.
+    if (std::optional<CString> earlier = ReadEarlierProfileValue(path, section, key)) return *earlier;
+    return CString(default_value);
+  }
   const std::vector<Line> lines = SplitLines(WithoutByteOrderMark(text));
   const KeyPlace place = FindKey(lines, Trim(ToUtf8(section)), Trim(ToUtf8(key)));
   if (!place.key_found) return CString(default_value);

@@ -26,6 +26,12 @@
 
 #include "common/cstring.h"
 
+// <windows.h> names WriteProfileString as a macro for its own
+// WriteProfileStringW; a file that includes it first still calls ours.
+#ifdef WriteProfileString
+#undef WriteProfileString
+#endif
+
 namespace kelvrane {
 
 // Where the program keeps the handle name, and what it is without one.
@@ -58,12 +64,15 @@ enum class ProfileStatus {
 const char* ProfileStatusText(ProfileStatus status);
 
 // $XDG_CONFIG_HOME/kelvrane/kelvrane.INI when that variable holds an absolute
-// path, else $HOME/.config/kelvrane/kelvrane.INI; empty when neither is known.
+// path, else $HOME/.config/kelvrane/kelvrane.INI; on Windows
+// %APPDATA%\kelvrane\kelvrane.INI. In UTF-8; empty when no place is known.
 std::string ProfileFilePath();
 
 // The value of `key` in `section`, or `default_value` when the file is
-// missing, empty, unreadable, too large or not text (a zero byte, UTF-16), or
-// has no such key. A key present with an empty value gives the empty text.
+// missing (on Windows a missing profile first takes the value from the
+// kelvrane.INI that earlier versions kept in the Windows folder), empty,
+// unreadable, too large or not text (a zero byte, UTF-16), or has no such
+// key. A key present with an empty value gives the empty text.
 // Bytes that are no UTF-8 read as U+FFFD (and *status says kNotUtf8).
 CString ReadProfileString(const std::string& path, std::u16string_view section, std::u16string_view key,
                           std::u16string_view default_value, ProfileStatus* status = nullptr);

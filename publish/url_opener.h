@@ -1,9 +1,11 @@
 // Opening a URL in the user's browser without a window toolkit (the command
 // line; the desktop program opens URLs through Qt instead).
 //
-// No shell is ever involved: the opener program gets the URL as its one
-// argument through posix_spawn, and only URLs of the schemes "http:",
-// "https:" and "mailto:" are handed over at all.
+// Only URLs of the schemes "http:", "https:" and "mailto:" are handed over at
+// all. On POSIX systems no shell is ever involved: the opener program gets the
+// URL as its one argument through posix_spawn. On Windows the URL goes to the
+// shell's default verb (ShellExecuteW), which opens the user's browser or mail
+// program.
 #ifndef KELVRANE_PUBLISH_URL_OPENER_H_
 #define KELVRANE_PUBLISH_URL_OPENER_H_
 
@@ -26,7 +28,8 @@ enum class OpenUrlResult {
 // Starts `opener` (looked up in PATH when it has no slash; "xdg-open" by
 // default) with the encoded URL (see EncodeUrlForHandOver) as its only
 // argument and waits for it to end (xdg-open ends once the browser has the
-// URL). The opener inherits the environment and stdin; its stdout goes to
+// URL). On Windows `opener` is not used: the shell opens the URL, and
+// kOpenerFailed means it reported failure. The opener inherits the environment and stdin; its stdout goes to
 // our stderr, so it never mixes with the program's own output. Blocks the
 // calling thread; safe from any thread.
 OpenUrlResult OpenUrlInBrowser(const std::string& encoded_url, const char* opener = "xdg-open");

@@ -27,6 +27,8 @@ packages=(
   # HTTP client and browser
   libcpp-httplib-dev libsqlite3-dev libpq-dev libkainjow-mustache-dev nlohmann-json3-dev libssl-dev
   postgresql curl chromium chromium-driver
+  # the Windows programs cross-built with MinGW-w64 (posix threads) and tested under Wine
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

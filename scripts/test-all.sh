@@ -19,3 +19,7 @@ done
 
 echo "=== aarch64 (cross-built, under qemu) ==="
 bash scripts/test-aarch64.sh
+
+# The Windows programs and their tests, cross-built and run under Wine.
+echo "=== windows (cross-built, under Wine) ==="
+bash scripts/test-windows.sh -j "${jobs}"

@@ -84,9 +84,9 @@ class CountingLauncher final : public WorkerThreadLauncher {
  public:
   int Start(unsigned int (*proc)(void*), void* arg, Handle* handle) override {
     ++started;
-    return PosixWorkerThreadLauncher().Start(proc, arg, handle);
+    return SystemWorkerThreadLauncher().Start(proc, arg, handle);
   }
-  void Join(Handle handle) override { PosixWorkerThreadLauncher().Join(handle); }
+  void Join(Handle handle) override { SystemWorkerThreadLauncher().Join(handle); }
   int started = 0;
 };
 

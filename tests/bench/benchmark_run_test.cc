@@ -1,12 +1,17 @@
 #include "bench/benchmark_run.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,7 +51,7 @@ class FakeClock : public RunClock {
   int64_t NowMs() override { return now_; }
   void SleepMs(int ms) override {
     now_ += std::max(ms, kJumpMs);
-    sched_yield();  // lets a starting worker take its record
+    std::this_thread::yield();  // lets a starting worker take its record
   }
   uint64_t ReadCounter() override { return counter_.at(reads_++); }
 
@@ -63,11 +68,11 @@ class CountingLauncher : public WorkerThreadLauncher {
   int Start(unsigned int (*proc)(void*), void* arg, Handle* handle) override {
     if (starts_ == fail_at_) return EAGAIN;
     ++starts_;
-    return PosixWorkerThreadLauncher().Start(proc, arg, handle);
+    return SystemWorkerThreadLauncher().Start(proc, arg, handle);
   }
   void Join(Handle handle) override {
     ++joins_;
-    PosixWorkerThreadLauncher().Join(handle);
+    SystemWorkerThreadLauncher().Join(handle);
   }
   int starts_ = 0;
   int joins_ = 0;
@@ -179,9 +184,9 @@ class AffinityRecordingLauncher : public WorkerThreadLauncher {
  public:
   int Start(unsigned int (*proc)(void*), void* arg, Handle* handle) override {
     calls_.push_back({proc, arg, this});
-    return PosixWorkerThreadLauncher().Start(&Record, &calls_.back(), handle);
+    return SystemWorkerThreadLauncher().Start(&Record, &calls_.back(), handle);
   }
-  void Join(Handle handle) override { PosixWorkerThreadLauncher().Join(handle); }
+  void Join(Handle handle) override { SystemWorkerThreadLauncher().Join(handle); }
   std::atomic<int> smallest_worker_set{1 << 30};
 
  private:
@@ -190,12 +195,25 @@ class AffinityRecordingLauncher : public WorkerThreadLauncher {
     void* arg;
     AffinityRecordingLauncher* self;
   };
-  static unsigned int Record(void* raw) {
-    const Call* call = static_cast<Call*>(raw);
+  static int CurrentThreadProcessorCount() {
+#ifdef _WIN32
+    // Windows tells a thread's processors only as the old value of a change.
+    DWORD_PTR process = 0, system = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &process, &system);
+    const DWORD_PTR mine = SetThreadAffinityMask(GetCurrentThread(), process);
+    SetThreadAffinityMask(GetCurrentThread(), mine);
+    return __builtin_popcountll(mine);
+#else
     cpu_set_t set;
     CPU_ZERO(&set);
     pthread_getaffinity_np(pthread_self(), sizeof set, &set);
-    int count = CPU_COUNT(&set);
+    return CPU_COUNT(&set);
+#endif
+  }
+
+  static unsigned int Record(void* raw) {
+    const Call* call = static_cast<Call*>(raw);
+    const int count = CurrentThreadProcessorCount();
     int seen = call->self->smallest_worker_set.load();
     while (count < seen && !call->self->smallest_worker_set.compare_exchange_weak(seen, count)) {
     }

@@ -26,7 +26,11 @@ void* operator new[](std::size_t size, std::align_val_t align) {
   if (g_aligned_allocations_before_failure.load() == 0) throw std::bad_alloc();
   if (g_aligned_allocations_before_failure.load() > 0) --g_aligned_allocations_before_failure;
   const std::size_t alignment = static_cast<std::size_t>(align);
+#ifdef _WIN32  // no aligned_alloc in its C library
+  void* block = _aligned_malloc(size, alignment);
+#else
   void* block = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+#endif
   if (block == nullptr) throw std::bad_alloc();
   ++g_aligned_blocks_live;
   return block;
@@ -34,7 +38,11 @@ void* operator new[](std::size_t size, std::align_val_t align) {
 void operator delete[](void* block, std::align_val_t) noexcept {
   if (block == nullptr) return;
   --g_aligned_blocks_live;
+#ifdef _WIN32
+  _aligned_free(block);
+#else
   std::free(block);
+#endif
 }
 void operator delete[](void* block, std::size_t, std::align_val_t align) noexcept {
   operator delete[](block, align);

@@ -139,9 +139,18 @@ void Compare(const std::vector<Form>& forms, const std::vector<double>& angles,
   }
 }
 
+// The reference is glibc's sine, correctly rounded to float on these angles;
+// MinGW's goes through the x87 unit and misses by up to 25 float steps.
+#ifdef _WIN32
+#define SKIP_WITHOUT_TRUSTED_C_LIBRARY_SINE() GTEST_SKIP() << "the C library's sine is no reference here"
+#else
+#define SKIP_WITHOUT_TRUSTED_C_LIBRARY_SINE() static_cast<void>(0)
+#endif
+
 // Every angle the signal takes in iterations 0 .. 399, the whole domain.
 // Sanitizer builds run far slower and take every 16th iteration.
 TEST(VectorMath, SignalAnglesRoundToTheSameFloatsAsTheCLibrary) {
+  SKIP_WITHOUT_TRUSTED_C_LIBRARY_SINE();
 #ifdef KELVRANE_SANITIZED
   constexpr int kIterationStep = 16;
 #else
@@ -166,6 +175,7 @@ TEST(VectorMath, SignalAnglesRoundToTheSameFloatsAsTheCLibrary) {
 // 2pi/n, and dividing by a power of two is exact, so (2pi/n)*i is the same
 // double as (2pi/65536)*(i*65536/n).
 TEST(VectorMath, WindowAndTwiddleAnglesRoundToTheSameFloatsAsTheCLibrary) {
+  SKIP_WITHOUT_TRUSTED_C_LIBRARY_SINE();
   const double d = kWindowTwoPi / 65536;
   std::vector<double> angles;
   for (int i = 0; i < 32768; ++i) {
@@ -228,6 +238,7 @@ TEST(VectorMath, WindowWeightsRoundToTheSameFloatsAsWithTheCLibrary) {
 // the argument itself, multiples of pi/2 as doubles (whose reduced argument
 // is tiny), the range limit and beyond, where the C library takes over.
 TEST(VectorMath, EdgeArgumentsMatchTheCLibrary) {
+  SKIP_WITHOUT_TRUSTED_C_LIBRARY_SINE();
   const double inf = std::numeric_limits<double>::infinity();
   const double limit = kFastRangeLimit;
   const std::vector<double> arguments = {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
+#include <string>
 
 #include "common/profile.h"
 
@@ -13,9 +13,10 @@ namespace kelvrane {
 namespace {
 
 TEST(ChooseHandleNameTest, OptionThenProfileThenNameless) {
-  char dir[] = "/tmp/kelvrane_cli_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/kelvrane/kelvrane.INI";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kelvrane_cli_" + std::to_string(std::random_device{}()));
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  const std::string path = (dir / "kelvrane" / "kelvrane.INI").string();
 
   EXPECT_EQ(ChooseHandleName(std::nullopt, path).name, u"nameless");
   EXPECT_EQ(ChooseHandleName(std::nullopt, "").name, u"nameless");
@@ -28,7 +29,7 @@ TEST(ChooseHandleNameTest, OptionThenProfileThenNameless) {
   EXPECT_FALSE(given.FromProfile());
   EXPECT_EQ(ChooseHandleName(CString(), path).name, u"");
 
-  ASSERT_EQ(std::system(("rm -rf '" + std::string(dir) + "'").c_str()), 0);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

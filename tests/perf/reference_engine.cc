@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "bench/scalar_sine.h"
+
 namespace kelvrane {
 namespace {
 
@@ -71,13 +73,13 @@ int ReferenceFftAnalyzer::ApplyWindow(float* samples, int n, int window) {
     double w;
     switch (window) {
       case 0:
-        w = std::cos(d * i) * 0.5 + 0.5;
+        w = ScalarCos(d * i) * 0.5 + 0.5;
         break;
       case 1:
-        w = std::cos(d * i) * 0.46 + 0.54;
+        w = ScalarCos(d * i) * 0.46 + 0.54;
         break;
       case 2:
-        w = (std::cos(d * i) * 0.5 + 0.42) + std::cos((d + d) * i) * 0.08;
+        w = (ScalarCos(d * i) * 0.5 + 0.42) + ScalarCos((d + d) * i) * 0.08;
         break;
       default: {
         const double step = 2.0 / n;
@@ -121,8 +123,8 @@ void ReferenceFftAnalyzer::PrepareTwiddles(int n, double sign) {
   const double d = kTwoPi / n;
   const double signed_step = sign * d;
   for (int i = 0; i < n / 2; ++i) {
-    m_pCosTable[i] = static_cast<float>(std::cos(d * i));
-    m_pSinTable[i] = static_cast<float>(std::sin(signed_step * i));
+    m_pCosTable[i] = static_cast<float>(ScalarCos(d * i));
+    m_pSinTable[i] = static_cast<float>(ScalarSin(signed_step * i));
   }
 }
 
@@ -193,7 +195,7 @@ void ReferenceSynthesizeSignal(int k, float* out) {
   constexpr double kPi = 3.14159265358979;  // as written, not M_PI
   const double denominator = k + 180.0;
   for (int i = 0; i < 65536; ++i) {
-    out[i] = static_cast<float>(std::sin((i * kPi) / denominator));
+    out[i] = static_cast<float>(ScalarSin((i * kPi) / denominator));
   }
 }
 

@@ -200,6 +200,7 @@ TEST(BuildOsDisplayNameTest, StaysWithinTheCapacity) {
   EXPECT_EQ(BuildOsDisplayName(f, small, 0), 0);
 }
 
+#ifdef __linux__
 TEST(GetOsNameTest, LinuxShowsTheSystemsOwnName) {
   // The Linux record names nothing, so the system's own name (or the
   // default) is what the user sees, never an empty text.
@@ -208,6 +209,22 @@ TEST(GetOsNameTest, LinuxShowsTheSystemsOwnName) {
   EXPECT_FALSE(name.empty());
   EXPECT_LE(name.size(), 255u);
 }
+#endif
+
+#ifdef _WIN32
+// The running Windows (Wine, in the tests) gives facts the rules name.
+TEST(GetOsNameTest, WindowsNamesItselfFromItsFacts) {
+  const OsVersionFacts facts = CollectOsVersionFacts();
+  EXPECT_TRUE(facts.bVersionInfo);
+  EXPECT_EQ(facts.dwPlatformId, 2u);
+  EXPECT_GE(facts.dwMajorVersion, 5u);
+  EXPECT_EQ(facts.wProcessorArchitecture, kProcessorArchitectureX64);
+  char16_t buffer[kOsNameBufferCapacity];
+  ASSERT_EQ(BuildOsDisplayName(facts, buffer, kOsNameBufferCapacity), 1);
+  EXPECT_EQ(GetOsName(), CString(buffer));
+  EXPECT_EQ(GetOsName().rfind(u"Windows", 0), 0u);
+}
+#endif
 
 }  // namespace
 }  // namespace kelvrane

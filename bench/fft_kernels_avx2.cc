@@ -2,15 +2,7 @@
 // KernelPathSupported(kAvx2)): fft_kernels_simd.h over 8-float vectors.
 // This file includes no header with inline library code, so no out-of-line
 // AVX2 copy of a shared function can leak into the rest of the program.
-// GCC 12's intrinsics headers trip -Wuninitialized in their own "undefined
-// vector" helpers; the warning is about the header, not this code.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "bench/intrinsics.h"
 
 #include <cstdint>
 

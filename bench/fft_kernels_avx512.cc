@@ -2,15 +2,7 @@
 // KernelPathSupported(kAvx512)): fft_kernels_simd.h over 16-float vectors.
 // This file includes no header with inline library code, so no out-of-line
 // AVX-512 copy of a shared function can leak into the rest of the program.
-// GCC 12's AVX-512 headers trip -Wuninitialized in their own "undefined
-// vector" helpers; the warning is about the header, not this code.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "bench/intrinsics.h"
 
 #include <cstdint>
 

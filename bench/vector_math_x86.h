@@ -6,15 +6,7 @@
 #ifndef KELVRANE_BENCH_VECTOR_MATH_X86_H_
 #define KELVRANE_BENCH_VECTOR_MATH_X86_H_
 
-// GCC 12's AVX-512 headers trip -Wuninitialized in their own "undefined
-// vector" helpers; the warning is about the header, not its users.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "bench/intrinsics.h"
 
 namespace kelvrane {
 namespace vector_math {

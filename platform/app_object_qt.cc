@@ -11,8 +11,6 @@
 namespace kelvrane {
 namespace {
 
-CWinApp* g_app = nullptr;
-
 // While the QApplication is being made: Qt's own messages are held back, and
 // its fatal one (no platform could be started: no display) becomes our line.
 QString g_program;
@@ -47,16 +45,6 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 
 }  // namespace
 
-CWinApp::CWinApp() { g_app = this; }
-
-CWinApp::~CWinApp() {
-  if (g_app == this) g_app = nullptr;
-}
-
-CWinApp* AfxGetApp() { return g_app; }
-
-CString AfxGetAppTitle() { return u"Kelvrane"; }
-
 void InitPlatform() {
   QApplication::setApplicationName(QStringLiteral("kelvrane"));
   InstallFontSubstitutions();
@@ -70,7 +58,7 @@ int AfxWinMain(int argc, char** argv) {
   for (const QString& message : g_heldMessages) std::fprintf(stderr, "%s\n", qPrintable(message));
   g_heldMessages.clear();
   InitPlatform();
-  if (g_app != nullptr && g_app->InitInstance()) return QApplication::exec();
+  if (AfxGetApp() != nullptr && AfxGetApp()->InitInstance()) return QApplication::exec();
   return 0;
 }
 

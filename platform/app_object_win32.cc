@@ -6,22 +6,6 @@
 #include "platform/app_object.h"
 
 namespace kelvrane {
-namespace {
-
-CWinApp* g_app = nullptr;
-
-}  // namespace
-
-CWinApp::CWinApp() { g_app = this; }
-
-CWinApp::~CWinApp() {
-  if (g_app == this) g_app = nullptr;
-}
-
-CWinApp* AfxGetApp() { return g_app; }
-
-CString AfxGetAppTitle() { return u"Kelvrane"; }
-
 void InitPlatform() {
   // Version 6 controls (from the manifest) and the tooltip class.
   INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
@@ -30,7 +14,7 @@ void InitPlatform() {
 
 int AfxWinMain(int /*argc*/, char** /*argv*/) {
   InitPlatform();
-  if (g_app != nullptr && g_app->InitInstance()) {
+  if (AfxGetApp() != nullptr && AfxGetApp()->InitInstance()) {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
       TranslateMessage(&msg);

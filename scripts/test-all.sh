@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: optimised, under AddressSanitizer +
 # UndefinedBehaviorSanitizer, and under ThreadSanitizer (the threaded parts:
-# everything but the desktop program); then the same built by Clang,
-# optimised and under AddressSanitizer + UndefinedBehaviorSanitizer; then
+# everything but the desktop program); then the same built by Clang under
+# AddressSanitizer + UndefinedBehaviorSanitizer (optimised, -O2); then
 # everything but the desktop program cross-built for aarch64, under qemu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
-for preset in release asan tsan clang clang-asan; do
+for preset in release asan tsan clang-asan; do
   echo "=== ${preset} ==="
   cmake --preset "${preset}" >/dev/null
   cmake --build --preset "${preset}" -j "${jobs}"

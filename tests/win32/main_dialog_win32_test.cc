@@ -48,6 +48,11 @@ struct Step {
 class Script {
  public:
   Script(std::vector<Step> steps, unsigned limit_ms = 20000) : steps_(std::move(steps)), limit_ms_(limit_ms) {}
+  ~Script() {
+    if (current_ == this) current_ = nullptr;
+  }
+  Script(const Script&) = delete;
+  Script& operator=(const Script&) = delete;
 
   void Start(HWND window) {
     current_ = this;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the Windows build's two windows under Wine and Xvfb, with
 # captions drawn by Wine's own desktop: docs/windows-main-window.png (the
-# main window's template) and docs/windows-about-window.png.
+# main window after a run, with this machine's facts and score) and
+# docs/windows-about-window.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/wine-prefix.sh
@@ -33,7 +34,7 @@ for which in main about; do
   wine explorer /desktop="kelvrane,640x400" "$tool" "$which" "$(winepath -w "$work/ready")" \
     "$(winepath -w "$work/done")" >/dev/null 2>&1 &
   shown_pid=$!
-  for _ in $(seq 200); do [[ -e "$work/ready" ]] && break; sleep 0.1; done
+  for _ in $(seq 300); do [[ -e "$work/ready" ]] && break; sleep 0.1; done
   [[ -e "$work/ready" ]] || { echo "the $which window did not show" >&2; exit 1; }
   import -window root -crop 640x400+0+0 +repage "docs/windows-$which-window.png"
   touch "$work/done"

@@ -1,12 +1,14 @@
-// kelvrane_win32_screenshots main|about READY DONE: shows the main window's
-// template (its placeholders as they are: the facts need the program's
-// machine services) or the About window, writes the file READY once the
-// window has been painted, and closes it when the file DONE appears. The
-// pictures themselves are taken from outside (scripts/windows-screenshots.sh).
+// kelvrane_win32_screenshots main|about READY DONE: shows the main window
+// with this machine's facts after one run on all its processors, or the
+// About window; writes the file READY once the window has been painted (for
+// the main window: once the run's score is shown), and closes it when the
+// file DONE appears. The pictures themselves are taken from outside
+// (scripts/windows-screenshots.sh).
 #include <cstdio>
 #include <string>
 
 #include "app/about_dlg.h"
+#include "app/kelvrane_dlg.h"
 #include "app/resource.h"
 #include "app/templates.h"
 #include "platform/app_object.h"
@@ -17,10 +19,13 @@ namespace {
 
 std::string g_ready;
 std::string g_done;
+// The main window while its run has not scored: not ready to be pictured.
+CKelvraneDlg* g_running = nullptr;
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void CALLBACK Poll(HWND hwnd, UINT, UINT_PTR, DWORD) {
+  if (g_running != nullptr && (g_running->m_nScore < 0 || g_running->IsInputBlocked())) return;
   if (!Exists(g_ready)) {
     if (FILE* f = std::fopen(g_ready.c_str(), "w")) std::fclose(f);
   }
@@ -31,11 +36,17 @@ template <typename Base>
 class Shown : public Base {
  public:
   using Base::Base;
+  bool start_run = false;
 
  protected:
   bool OnInitDialog() override {
     const bool focus = Base::OnInitDialog();
     this->SetIcon(LoadIconResource(IDR_MAINFRAME));
+    if (start_run) {
+      HWND start = this->GetDlgItem(IDC_BENCHMARK_START);
+      PostMessageW(this->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_BENCHMARK_START, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(start));
+    }
     // The first tick comes after the window has painted.
     SetTimer(this->GetSafeHwnd(), 1, 500, Poll);
     return focus;
@@ -58,7 +69,9 @@ int main(int argc, char** argv) {
     Shown<CAboutDlg> about;
     about.DoModal();
   } else {
-    Shown<CDialog> main_window(MainDialogTemplate());
+    Shown<CKelvraneDlg> main_window;
+    g_running = &main_window;
+    main_window.start_run = true;
     main_window.DoModal();
   }
   return 0;

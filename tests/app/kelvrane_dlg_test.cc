@@ -30,22 +30,10 @@
 #include "publish/result_url.h"
 #include "tests/platform/window_test.h"
 #include "tests/platform/test_dialog.h"
+#include "tests/app/fake_machine.h"
 
 namespace kelvrane {
 namespace {
-
-class FakeMachine final : public MachineProbe {
- public:
-  double MeasureCpuClockMHz() override { return mhz; }
-  CString GetCpuName() override { return cpu; }
-  int LogicalProcessorCount() override { return processors; }
-  CString GetOsName() override { return os; }
-
-  double mhz = 3392.15;
-  CString cpu = u"Quad+ CPU!";
-  int processors = 4;
-  CString os = u"Example OS";
-};
 
 // A launcher that can start no thread: a run fails at once.
 class NoThreads final : public WorkerThreadLauncher {

@@ -1,8 +1,6 @@
 // The profile's file layer on Windows: wide paths, whole replacement, and the
 // one-time carry-over of a name from where earlier versions kept it.
 #include <windows.h>
-// <windows.h> maps this to its own ANSI function.
-#undef WriteProfileString
 
 #include <gtest/gtest.h>
 

@@ -22,19 +22,12 @@
 #include "platform/message_box.h"
 #include "platform/url_opener.h"
 #include "publish/result_url.h"
+#include "tests/app/fake_machine.h"
 
 namespace kelvrane {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FakeMachine final : public MachineProbe {
- public:
-  double MeasureCpuClockMHz() override { return 3392.15; }
-  CString GetCpuName() override { return u"Quad+ CPU!"; }
-  int LogicalProcessorCount() override { return 4; }
-  CString GetOsName() override { return u"Example OS"; }
-};
 
 struct Step {
   const char* name;

@@ -48,6 +48,9 @@ extern const KernelSet kPortableKernels;
 extern const KernelSet kAvx2Kernels;
 extern const KernelSet kAvx512Kernels;
 #endif
+#if KELVRANE_NEON_KERNELS
+extern const KernelSet kNeonKernels;
+#endif
 
 // The set chosen by kernel_path.h's rules.
 const KernelSet& ActiveKernels();

@@ -1,6 +1,6 @@
 // The vector loops, written once over a per-width traits type V and
 // instantiated by each instruction-set file (fft_kernels_avx2.cc,
-// fft_kernels_avx512.cc) with its own traits, declared in that file's
+// fft_kernels_avx512.cc, fft_kernels_neon.cc) with its own traits, declared in that file's
 // anonymous namespace. Everything here is a template on V, so every copy of
 // this code has internal linkage and is built for one instruction set only:
 // none can stand in for another's at link time. Include it only after the
@@ -43,7 +43,7 @@ struct SimdKernels {
   static constexpr int kLanes = V::kLanes;         // floats in an F
   static constexpr int kHalfLanes = V::kLanes / 2;  // doubles in a D, floats in an H
   // The last stages work on square tiles of kLanes blocks of kLanes points.
-  static constexpr int kTileBits = kLanes == 8 ? 3 : 4;
+  static constexpr int kTileBits = kLanes == 4 ? 2 : kLanes == 8 ? 3 : 4;
   static_assert(kLanes == 1 << kTileBits);
 
   static constexpr int ReverseLow(int x, int bits) {

@@ -10,8 +10,8 @@
 namespace kelvrane {
 namespace {
 
-// Only x86 builds have the vector sets; elsewhere every path but the
-// portable one is unsupported, so these never pick them.
+// Only x86 builds have the x86 vector sets and only aarch64 builds the NEON
+// one; an unsupported path is never picked, so these never return it.
 const fft_kernels::KernelSet& KernelsOf(KernelPath path) {
   switch (path) {
 #if KELVRANE_X86_KERNELS
@@ -19,6 +19,10 @@ const fft_kernels::KernelSet& KernelsOf(KernelPath path) {
       return fft_kernels::kAvx512Kernels;
     case KernelPath::kAvx2:
       return fft_kernels::kAvx2Kernels;
+#endif
+#if KELVRANE_NEON_KERNELS
+    case KernelPath::kNeon:
+      return fft_kernels::kNeonKernels;
 #endif
     default:
       return fft_kernels::kPortableKernels;
@@ -30,15 +34,21 @@ const fft_kernels::KernelSet& KernelsOf(KernelPath path) {
 KernelPath RequestedPath() {
   const char* value = std::getenv("KELVRANE_KERNEL");
   if (value != nullptr) {
-    for (KernelPath path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512}) {
+    for (KernelPath path :
+         {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
       if (std::strcmp(value, KernelPathName(path)) == 0) return path;
     }
   }
-  return KernelPath::kAvx512;
+  return KernelPathSupported(KernelPath::kNeon) ? KernelPath::kNeon : KernelPath::kAvx512;
 }
 
 KernelPath InitialPath() {
-  int path = static_cast<int>(RequestedPath());
+  const KernelPath requested = RequestedPath();
+  if (requested == KernelPath::kNeon) {
+    return KernelPathSupported(requested) ? requested : KernelPath::kPortable;
+  }
+  // The x86 paths, each faster than the one below it.
+  int path = static_cast<int>(requested);
   while (path > 0 && !KernelPathSupported(static_cast<KernelPath>(path))) --path;
   return static_cast<KernelPath>(path);
 }
@@ -56,6 +66,8 @@ const char* KernelPathName(KernelPath path) {
       return "avx512";
     case KernelPath::kAvx2:
       return "avx2";
+    case KernelPath::kNeon:
+      return "neon";
     default:
       return "portable";
   }
@@ -78,6 +90,12 @@ bool KernelPathSupported(KernelPath path) {
 #else
     case KernelPath::kAvx2:
     case KernelPath::kAvx512:
+      return false;
+#endif
+    case KernelPath::kNeon:
+#if KELVRANE_NEON_KERNELS
+      return true;
+#else
       return false;
 #endif
   }

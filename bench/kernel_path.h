@@ -1,20 +1,22 @@
 // Which implementation of the transform's inner loops this process uses.
 //
 // The engine has one set of loops per instruction set: a portable one for
-// every processor and, on x86 where the processor and the operating system
-// support them, AVX2 and AVX-512 ones (other processors have only the
-// portable set; the others are unsupported there). All give the same results bit for bit,
-// except that the vector paths take the signal's sines and the window's
-// cosines from the C library's vector functions (libmvec), whose last bit can
-// differ from the scalar sin/cos. After rounding to float that is rare: with
-// glibc 2.36, one signal sample in 786 million (iterations k = 0 .. 11999;
-// k = 8229, sample 3061, one float step apart) and none of the window weights
-// of any size.
+// every processor, AVX2 and AVX-512 ones on x86 where the processor and the
+// operating system support them, and a NEON one on 64-bit ARM (every AArch64
+// processor has NEON). A path of another architecture is unsupported. All give
+// the same results bit for bit, except that the x86 vector paths take the
+// signal's sines and the window's cosines from the C library's vector
+// functions (libmvec), whose last bit can differ from the scalar sin/cos.
+// After rounding to float that is rare: with glibc 2.36, one signal sample in
+// 786 million (iterations k = 0 .. 11999; k = 8229, sample 3061, one float
+// step apart) and none of the window weights of any size. The NEON path takes
+// them from our own sine (vector_math.h), the same bits as its scalar form.
 //
 // The AVX2 path also needs FMA, the AVX-512 path F, DQ and VL on top of it.
 // The best supported path is chosen on first use. The environment variable
-// KELVRANE_KERNEL (portable, avx2 or avx512) read at that moment narrows the
-// choice: a path the processor lacks falls back to the best one below it.
+// KELVRANE_KERNEL (portable, avx2, avx512 or neon) read at that moment narrows
+// the choice: an x86 path the processor lacks falls back to the best one
+// below it, and NEON where it is missing to the portable path.
 //
 // Threads: every function here may be called from any thread. Changing the
 // path while engines are working is safe but makes their results mix paths;
@@ -26,12 +28,12 @@
 
 namespace kelvrane {
 
-enum class KernelPath { kPortable = 0, kAvx2 = 1, kAvx512 = 2 };
+enum class KernelPath { kPortable = 0, kAvx2 = 1, kAvx512 = 2, kNeon = 3 };
 
 // Writes the path's name (GoogleTest finds it for test names and messages).
 void PrintTo(KernelPath path, std::ostream* os);
 
-// "portable", "avx2" or "avx512".
+// "portable", "avx2", "avx512" or "neon".
 const char* KernelPathName(KernelPath path);
 
 // True when this processor and operating system can run `path`.

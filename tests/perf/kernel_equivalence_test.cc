@@ -158,7 +158,7 @@ TEST_P(KernelEquivalenceTest, SequencesOfCallsMatchReference) {
 
 INSTANTIATE_TEST_SUITE_P(AllPaths, KernelEquivalenceTest,
                          ::testing::Values(KernelPath::kPortable, KernelPath::kAvx2,
-                                           KernelPath::kAvx512),
+                                           KernelPath::kAvx512, KernelPath::kNeon),
                          ::testing::PrintToStringParamName());
 
 TEST(KernelPathTest, PortableIsAlwaysSupportedAndNamed) {
@@ -166,12 +166,14 @@ TEST(KernelPathTest, PortableIsAlwaysSupportedAndNamed) {
   EXPECT_STREQ("portable", KernelPathName(KernelPath::kPortable));
   EXPECT_STREQ("avx2", KernelPathName(KernelPath::kAvx2));
   EXPECT_STREQ("avx512", KernelPathName(KernelPath::kAvx512));
+  EXPECT_STREQ("neon", KernelPathName(KernelPath::kNeon));
   EXPECT_EQ("avx2", ::testing::PrintToString(KernelPath::kAvx2));
 }
 
 TEST(KernelPathTest, ForcingAPathChangesTheActiveName) {
   const KernelPath previous = ActiveKernelPath();
-  for (KernelPath path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512}) {
+  for (KernelPath path :
+       {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
     if (ForceKernelPath(path)) {
       EXPECT_EQ(path, ActiveKernelPath());
       EXPECT_STREQ(KernelPathName(path), ActiveKernelName());

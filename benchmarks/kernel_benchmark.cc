@@ -221,7 +221,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     Ratio("plain window / optimised window", "PlainWindow", "Window" + best);
     Ratio("plain transform / optimised transform", "PlainTransform", "Transform" + best);
     Ratio("optimised transform / FFTW transform", "Transform" + best, "FftwTransform");
-    for (int path = 0; path <= 2; ++path) {
+    for (int path = 0; path <= static_cast<int>(KernelPath::kNeon); ++path) {
       const std::string name = KernelPathName(static_cast<KernelPath>(path));
       Ratio("plain iteration / " + name + " iteration", "PlainIteration",
             "Iteration/" + std::to_string(path));

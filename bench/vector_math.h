@@ -1,8 +1,9 @@
 // Double-precision sine and cosine of our own, for the benchmark's angles:
 // the signal's (i*pi)/(k+180), up to about 1144, and the window's and the
 // twiddle tables' angles in (-2*pi, 2*pi). They stand in where the C library
-// has no vector sine (libmvec is glibc-only) or a scalar one that misses the
-// correctly rounded result too often (mingw's goes through the x87 unit).
+// has no vector sine (libmvec is glibc-only; the NEON path takes ours on every
+// system) or a scalar one that misses the correctly rounded result too often
+// (mingw's goes through the x87 unit).
 //
 // Accuracy, measured against glibc over every signal angle of iterations
 // 0 .. 399 and every window and twiddle angle (tests/bench/vector_math_test):

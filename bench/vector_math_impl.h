@@ -1,6 +1,8 @@
 // The sine and cosine of vector_math.h, written once over a vector of W
 // doubles (GCC/Clang vector extensions) and instantiated per instruction set
-// by vector_math.cc, vector_math_avx2.cc and vector_math_avx512.cc.
+// by vector_math.cc, vector_math_avx2.cc and vector_math_avx512.cc, and on
+// 64-bit ARM inlined into the NEON loops (fft_kernels_neon.cc: two lanes, no
+// fused multiply-adds, so the same bits as the scalar form).
 //
 // Everything here has internal linkage: each of those files is built for its
 // own instruction set, and no out-of-line copy may be shared between them.

@@ -109,7 +109,43 @@ constexpr EditionRow kEditions[] = {
     {47, nullptr, u"Starter Edition"},
     {48, nullptr, u"Professional Edition"},
     {49, nullptr, u"Professional Edition"},
+    // Later codes, N and evaluation variants folded into their base edition.
+    {72, nullptr, u"Enterprise Edition"},
+    {79, nullptr, u"Standard Edition"},
+    {80, nullptr, u"Datacenter Edition"},
+    {84, nullptr, u"Enterprise Edition"},
+    {98, nullptr, u"Home Edition"},
+    {99, nullptr, u"Home Edition"},
+    {100, nullptr, u"Home Edition"},
+    {101, nullptr, u"Home Edition"},
+    {121, nullptr, u"Education Edition"},
+    {122, nullptr, u"Education Edition"},
+    {125, nullptr, u"Enterprise Edition"},
+    {126, nullptr, u"Enterprise Edition"},
+    {129, nullptr, u"Enterprise Edition"},
+    {130, nullptr, u"Enterprise Edition"},
+    {161, nullptr, u"Pro for Workstations Edition"},
+    {162, nullptr, u"Pro for Workstations Edition"},
+    {164, nullptr, u"Pro Education Edition"},
+    {165, nullptr, u"Pro Education Edition"},
 };
+
+// Windows 11 kept the version number 10.0; only its build tells it apart.
+constexpr uint32_t kFirstWindows11Build = 22000;
+
+// The server's year. Major 10 servers share 10.0 and differ by build; other
+// versions go by the minor alone.
+std::u16string_view ServerYear(const OsVersionFacts& f) {
+  if (f.dwMajorVersion == 6 && f.dwMinorVersion == 2) return u" 2012";
+  if (f.dwMajorVersion == 6 && f.dwMinorVersion == 3) return u" 2012 R2";
+  if (f.dwMajorVersion == 10 && f.dwMinorVersion == 0) {
+    if (f.dwBuildNumber < 17763) return u" 2016";
+    if (f.dwBuildNumber < 20348) return u" 2019";
+    if (f.dwBuildNumber < 26100) return u" 2022";
+    return u" 2025";
+  }
+  return f.dwMinorVersion == 0 ? u" 2008" : f.dwMinorVersion == 1 ? u" 2008 R2" : u" 6.x(unknown)";
+}
 
 bool IsCoreInstallation(uint32_t code) {
   switch (code) {
@@ -132,6 +168,8 @@ void NameMajorAbove5(const OsVersionFacts& f, NameBuffer& name) {
         case 3: name.Set(u"Windows 8.1 "); break;
         default: name.Set(u"unknown"); break;
       }
+    } else if (f.dwMajorVersion == 10 && f.dwMinorVersion == 0 && f.dwBuildNumber >= kFirstWindows11Build) {
+      name.Set(u"Windows 11 ");
     } else if (f.dwMinorVersion == 0) {
       name.Set(u"Windows " + DecimalText(f.dwMajorVersion) + u" ");
     } else {
@@ -139,8 +177,7 @@ void NameMajorAbove5(const OsVersionFacts& f, NameBuffer& name) {
     }
   } else {
     name.Set(u"Windows Server");
-    // The minor alone picks the year; major 10 reads like major 6.
-    year = f.dwMinorVersion == 0 ? u" 2008" : f.dwMinorVersion == 1 ? u" 2008 R2" : u" 6.x(unknown)";
+    year = ServerYear(f);
     name.Append(year);
     name.Append(u" ");
   }

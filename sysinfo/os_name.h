@@ -35,6 +35,7 @@ struct OsVersionFacts {
   uint32_t dwPlatformId = 0;        // 2 NT family, 1 Windows 95 family
   uint32_t dwMajorVersion = 0;
   uint32_t dwMinorVersion = 0;
+  uint32_t dwBuildNumber = 0;       // tells Windows 11 from 10 and the servers of major 10 apart; 0 unknown
   uint8_t wProductType = 0;         // 1 workstation; anything else a server
   uint16_t wSuiteMask = 0;
   CString szCSDVersion;             // service-pack text, may be empty

@@ -62,16 +62,18 @@ CString ReadRegistryProductType() {
   return CString(buffer, buffer + length);
 }
 
-// The major and minor version: RtlGetVersion's where ntdll has it, else
+// The major and minor version and the build: RtlGetVersion's where ntdll has it, else
 // GetVersionExW's.
-void QueryVersionNumbers(uint32_t* major, uint32_t* minor) {
+void QueryVersionNumbers(uint32_t* major, uint32_t* minor, uint32_t* build) {
   *major = 0;
   *minor = 0;
+  *build = 0;
   OSVERSIONINFOEXW info{};
   if (auto get = Lookup<GetVersionExWFn>(GetModuleHandleW(L"kernel32.dll"), "GetVersionExW")) {
     QueryVersionRecord(get, &info);
     *major = info.dwMajorVersion;
     *minor = info.dwMinorVersion;
+    *build = info.dwBuildNumber;
   }
   // GetVersionExW reports at most 6.2 to a program whose manifest doesn't
   // name the newer systems; ntdll tells the truth.
@@ -82,6 +84,7 @@ void QueryVersionNumbers(uint32_t* major, uint32_t* minor) {
       rtl(reinterpret_cast<OSVERSIONINFOW*>(&info));
       *major = info.dwMajorVersion;
       *minor = info.dwMinorVersion;
+      *build = info.dwBuildNumber;
     }
     FreeLibrary(ntdll);
   }
@@ -91,7 +94,7 @@ void QueryVersionNumbers(uint32_t* major, uint32_t* minor) {
 
 OsVersionFacts CollectOsVersionFacts() {
   OsVersionFacts facts;
-  QueryVersionNumbers(&facts.dwMajorVersion, &facts.dwMinorVersion);
+  QueryVersionNumbers(&facts.dwMajorVersion, &facts.dwMinorVersion, &facts.dwBuildNumber);
 
   OSVERSIONINFOEXW info{};
   const DWORD size = QueryVersionRecord(&GetVersionExW, &info);

@@ -65,11 +65,11 @@ TEST(BuildOsDisplayNameTest, RulesOnATableOfFacts) {
       {"6.4 workstation is unknown without a blank",
        With(Nt(6, 4), [](auto& f) { f.dwProductInfoType = 1; f.wProcessorArchitecture = kX86; }),
        u"unknownUltimate Edition 32-bit"},
-      {"server year by the minor alone, major 10",
-       With(Nt(10, 0, 3), [](auto& f) { f.dwProductInfoType = 7; f.wProcessorArchitecture = kX64; }),
+      {"server year by the minor alone, major 11",
+       With(Nt(11, 0, 3), [](auto& f) { f.dwProductInfoType = 7; f.wProcessorArchitecture = kX64; }),
        u"Windows Server 2008 Standard Edition 64-bit"},
-      {"server minor 2 is 6.x(unknown)",
-       With(Nt(6, 2, 3), [](auto& f) { f.dwProductInfoType = 8; f.wProcessorArchitecture = kX64; }),
+      {"server 6.4 is 6.x(unknown)",
+       With(Nt(6, 4, 3), [](auto& f) { f.dwProductInfoType = 8; f.wProcessorArchitecture = kX64; }),
        u"Windows Server 6.x(unknown) Datacenter Edition 64-bit"},
       {"product type 0 counts as a server", With(Nt(6, 1, 0), [](auto& f) { f.dwProductInfoType = 10; }),
        u"Windows Server 2008 R2 Enterprise Edition"},
@@ -96,7 +96,7 @@ TEST(BuildOsDisplayNameTest, RulesOnATableOfFacts) {
        u"Hyper-V Server 2008 R2"},
       {"storage server core", With(Nt(6, 1, 3), [](auto& f) { f.dwProductInfoType = 46; }),
        u"Windows Storage Server 2008 R2 Enterprise Edition (core installation)"},
-      {"code outside the table", With(Nt(6, 1, 3), [](auto& f) { f.dwProductInfoType = 101; f.wProcessorArchitecture = kX64; }),
+      {"code outside the table", With(Nt(6, 1, 3), [](auto& f) { f.dwProductInfoType = 102; f.wProcessorArchitecture = kX64; }),
        u"Windows Server 2008 R2 Unknown Edition 64-bit"},
       {"code 0", Nt(6, 1), u"Windows 7 Unknown Edition"},
       {"last listed code 49", With(Nt(6, 1), [](auto& f) { f.dwProductInfoType = 49; }),
@@ -174,6 +174,69 @@ TEST(BuildOsDisplayNameTest, RulesOnATableOfFacts) {
       EXPECT_EQ(result, 1);
       EXPECT_EQ(name, CString(c.expected));
     }
+  }
+}
+
+// Windows 10 and 11 share 10.0, and so do the servers from 2016 on: the
+// build tells them apart. Their editions have codes of their own.
+TEST(BuildOsDisplayNameTest, TodaysWindowsByBuildAndEdition) {
+  auto at = [](uint32_t major, uint32_t minor, uint8_t type, uint32_t build, uint32_t code) {
+    return With(Nt(major, minor, type), [=](auto& f) {
+      f.dwBuildNumber = build;
+      f.dwProductInfoType = code;
+      f.wProcessorArchitecture = kX64;
+    });
+  };
+  const NameCase cases[] = {
+      {"11 at its first build", at(10, 0, 1, 22000, 48), u"Windows 11 Professional Edition 64-bit"},
+      {"11 at a later build", at(10, 0, 1, 26100, 101), u"Windows 11 Home Edition 64-bit"},
+      {"10 at its last build", at(10, 0, 1, 19045, 48), u"Windows 10 Professional Edition 64-bit"},
+      {"10 just below 11", at(10, 0, 1, 21999, 48), u"Windows 10 Professional Edition 64-bit"},
+      {"10 with the build unknown", at(10, 0, 1, 0, 48), u"Windows 10 Professional Edition 64-bit"},
+      {"8.1 keeps its name at any build", at(6, 3, 1, 22000, 48), u"Windows 8.1 Professional Edition 64-bit"},
+      {"10.1 workstation is not 11", at(10, 1, 1, 22000, 48), u"Windows 10.1 Professional Edition 64-bit"},
+      {"server 2008", at(6, 0, 3, 6002, 7), u"Windows Server 2008 Standard Edition 64-bit"},
+      {"server 2008 R2", at(6, 1, 3, 7601, 7), u"Windows Server 2008 R2 Standard Edition 64-bit"},
+      {"server 2012", at(6, 2, 3, 9200, 8), u"Windows Server 2012 Datacenter Edition 64-bit"},
+      {"server 2012 R2", at(6, 3, 3, 9600, 7), u"Windows Server 2012 R2 Standard Edition 64-bit"},
+      {"server 2016 with the build unknown", at(10, 0, 3, 0, 7), u"Windows Server 2016 Standard Edition 64-bit"},
+      {"server 2016", at(10, 0, 3, 14393, 79), u"Windows Server 2016 Standard Edition 64-bit"},
+      {"server 2019", at(10, 0, 3, 17763, 80), u"Windows Server 2019 Datacenter Edition 64-bit"},
+      {"server 2022", at(10, 0, 3, 20348, 8), u"Windows Server 2022 Datacenter Edition 64-bit"},
+      {"server 2022 last build", at(10, 0, 3, 26099, 7), u"Windows Server 2022 Standard Edition 64-bit"},
+      {"server 2025", at(10, 0, 3, 26100, 7), u"Windows Server 2025 Standard Edition 64-bit"},
+      {"server 10.1 by the minor", at(10, 1, 3, 20348, 7), u"Windows Server 2008 R2 Standard Edition 64-bit"},
+      {"set row takes the build's year", at(10, 0, 3, 17763, 17), u"Windows Web Server 2019 64-bit"},
+      {"code 0", at(10, 0, 1, 19045, 0), u"Windows 10 Unknown Edition 64-bit"},
+      {"code 50", at(10, 0, 1, 19045, 50), u"Windows 10 Unknown Edition 64-bit"},
+      {"code 97 just below Home", at(10, 0, 1, 19045, 97), u"Windows 10 Unknown Edition 64-bit"},
+      {"code 102 just above Home", at(10, 0, 1, 19045, 102), u"Windows 10 Unknown Edition 64-bit"},
+      {"code 163 between the Pro rows", at(10, 0, 1, 19045, 163), u"Windows 10 Unknown Edition 64-bit"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    int result = -1;
+    EXPECT_EQ(Build(c.facts, &result), CString(c.expected));
+    EXPECT_EQ(result, 1);
+  }
+
+  // Every new code and the edition it folds into.
+  struct Edition {
+    uint32_t code;
+    const char16_t* name;
+  };
+  const Edition editions[] = {
+      {72, u"Enterprise"},   {84, u"Enterprise"},  {125, u"Enterprise"}, {126, u"Enterprise"},
+      {129, u"Enterprise"},  {130, u"Enterprise"}, {79, u"Standard"},    {80, u"Datacenter"},
+      {98, u"Home"},         {99, u"Home"},        {100, u"Home"},       {101, u"Home"},
+      {121, u"Education"},   {122, u"Education"},  {161, u"Pro for Workstations"},
+      {162, u"Pro for Workstations"},              {164, u"Pro Education"}, {165, u"Pro Education"},
+  };
+  for (const Edition& e : editions) {
+    SCOPED_TRACE(e.code);
+    int result = -1;
+    EXPECT_EQ(Build(at(10, 0, 1, 22631, e.code), &result),
+              u"Windows 11 " + CString(e.name) + u" Edition 64-bit");
   }
 }
 

@@ -8,8 +8,10 @@
 #include "app/resource.h"
 #include "app/templates.h"
 #include "bench/thread_count.h"
+#include "common/file_read.h"
 #include "common/messages.h"
 #include "common/profile.h"
+#include "common/profile_path.h"
 #include "platform/data_exchange.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
@@ -58,9 +60,13 @@ CKelvraneDlg::CKelvraneDlg(CDialog* parent, const DialogServices& services)
   m_hIcon = LoadIconResource(IDR_MAINFRAME);
   // Without a known profile path the default comes back and a write fails.
   ProfileStatus status = ProfileStatus::kOk;
-  m_strHandleName =
-      ReadProfileString(ProfileFilePath(), kProfileSection, kProfileHandleNameKey, kDefaultHandleName, &status);
+  const std::string path = ProfileFilePath();
+  std::string head;
+  const bool profile_missing = ReadFileHead(path, 0, &head) == FileReadStatus::kMissing;
+  m_strHandleName = ReadProfileString(path, kProfileSection, kProfileHandleNameKey, kDefaultHandleName, &status);
   m_bProfileReadCleanly = status == ProfileStatus::kOk;
+  m_bNameTakenOver =
+      profile_missing && ReadEarlierProfileValue(path, kProfileSection, kProfileHandleNameKey).has_value();
   m_strStoredHandleName = m_strHandleName;
 }
 
@@ -69,7 +75,7 @@ CKelvraneDlg::~CKelvraneDlg() {
   // rewritten; with the name unchanged there is nothing to tell. A failed
   // write leaves the old file whole; the user is told, because the name typed
   // is not what the next start will show.
-  if (!m_bProfileReadCleanly && m_strHandleName == m_strStoredHandleName) return;
+  if ((!m_bProfileReadCleanly || m_bNameTakenOver) && m_strHandleName == m_strStoredHandleName) return;
   const std::string path = ProfileFilePath();
   ProfileStatus status = ProfileStatus::kOk;
   if (!WriteProfileString(path, kProfileSection, kProfileHandleNameKey, m_strHandleName, &status)) {

@@ -77,6 +77,10 @@ class CKelvraneDlg : public CDialog {
   // read cleanly (else it is never rewritten).
   CString m_strStoredHandleName;
   bool m_bProfileReadCleanly = true;
+  // The name came from where an earlier version kept it, read in whatever
+  // encoding that file had: it is written to the new profile only once the
+  // user changes it, never by merely closing.
+  bool m_bNameTakenOver = false;
 
   void DoDataExchange(CDataExchange* pDX) override;
   bool OnInitDialog() override;

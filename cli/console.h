@@ -3,7 +3,9 @@
 #ifndef KELVRANE_CLI_CONSOLE_H_
 #define KELVRANE_CLI_CONSOLE_H_
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvrane {
@@ -15,6 +17,16 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // Makes the console show the program's UTF-8 output as text (Japanese
 // included). Call once, before the first output.
 void PrepareConsoleOutput();
+
+// Writes UTF-8 text to `stream` (stdout or stderr). A console is given the
+// text itself, whatever its code page, which is never changed (on Windows
+// through the console's wide-character call); a file or pipe gets the UTF-8
+// bytes. Errors show in ferror(stream) as with the C library's own writes.
+void WriteText(std::FILE* stream, std::string_view utf8);
+
+// printf's formatting, written through WriteText.
+[[gnu::format(printf, 1, 2)]] void PrintOut(const char* format, ...);
+[[gnu::format(printf, 1, 2)]] void PrintErr(const char* format, ...);
 
 // True when standard error goes to a terminal (where progress may be drawn).
 bool StderrIsTerminal();

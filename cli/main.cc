@@ -43,14 +43,14 @@ std::string Shown(const CString& text) { return TerminalSafe(ToUtf8(text)); }
 void PrintProgress(int run, int runs, int64_t elapsed_ms) {
   const int64_t shown = std::min<int64_t>(elapsed_ms, CBenchmarkRun::kRunMs);
   if (runs > 1) {
-    std::fprintf(stderr, "\rrun %d/%d: %.1f s of %.1f s ", run, runs, shown / 1000.0, CBenchmarkRun::kRunMs / 1000.0);
+    PrintErr("\rrun %d/%d: %.1f s of %.1f s ", run, runs, shown / 1000.0, CBenchmarkRun::kRunMs / 1000.0);
   } else {
-    std::fprintf(stderr, "\rrunning: %.1f s of %.1f s ", shown / 1000.0, CBenchmarkRun::kRunMs / 1000.0);
+    PrintErr("\rrunning: %.1f s of %.1f s ", shown / 1000.0, CBenchmarkRun::kRunMs / 1000.0);
   }
   std::fflush(stderr);
 }
 
-void EndProgressLine() { std::fprintf(stderr, "\r%40s\r", ""); }
+void EndProgressLine() { PrintErr("\r%40s\r", ""); }
 
 // "kelvrane-cli: --threads: at most 4 on this machine (...) (<the window's
 // words>)" on stderr and, for --json readers, the same as an object on stdout.
@@ -60,7 +60,7 @@ int Refuse(const CliRefusal& refusal, bool json, const std::string& profile_path
   if (!refusal.subject.empty()) line += refusal.subject + ": ";
   line += refusal.status.message();
   if (!window_words.empty()) line += " (" + ToUtf8(window_words) + ")";
-  std::fprintf(stderr, "%s\n", line.c_str());
+  PrintErr("%s\n", line.c_str());
   if (json) {
     JsonWriter out;
     out.BeginObject();
@@ -71,7 +71,7 @@ int Refuse(const CliRefusal& refusal, bool json, const std::string& profile_path
     if (!window_words.empty()) out.Key("message").String(ToUtf8(window_words));
     if (!profile_path.empty()) out.Key("profile").String(profile_path);
     out.EndObject();
-    std::printf("%s\n", out.Text().c_str());
+    PrintOut("%s\n", out.Text().c_str());
   }
   return kExitRefused;
 }
@@ -80,7 +80,7 @@ int Refuse(const CliRefusal& refusal, bool json, const std::string& profile_path
 // written (a full disk, a closed pipe) must not look like success.
 int Finish(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(stderr, "kelvrane-cli: could not write the output: %s\n", std::strerror(errno ? errno : EIO));
+    PrintErr("kelvrane-cli: could not write the output: %s\n", std::strerror(errno ? errno : EIO));
     return status == 0 ? kExitFailed : status;
   }
   return status;
@@ -131,22 +131,22 @@ void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summar
   json.Key("interrupted").Bool(interrupted);
   if (submission_url != nullptr) json.Key("submission_url").String(*submission_url);
   json.EndObject();
-  std::printf("%s\n", json.Text().c_str());
+  PrintOut("%s\n", json.Text().c_str());
 }
 
 // Printed before the run, as the window shows it when it opens.
 void PrintSystemDescription(const SystemDescription& system, const CString& handle) {
-  std::printf("CPU: %s\n", Shown(system.cpu_name).c_str());
-  std::printf("OS: %s\n", Shown(system.os_name).c_str());
-  std::printf("Clock estimate: %s (cycle counter over one second)\n", Shown(system.clock_estimate).c_str());
-  std::printf("Logical processors: %d\n", system.processors);
-  std::printf("Handle name: %s\n", Shown(handle).c_str());
+  PrintOut("CPU: %s\n", Shown(system.cpu_name).c_str());
+  PrintOut("OS: %s\n", Shown(system.os_name).c_str());
+  PrintOut("Clock estimate: %s (cycle counter over one second)\n", Shown(system.clock_estimate).c_str());
+  PrintOut("Logical processors: %d\n", system.processors);
+  PrintOut("Handle name: %s\n", Shown(handle).c_str());
 }
 
 // A missing browser is no failure of ours: say so and show the URL.
 void OpenOrShow(const std::string& encoded_url) {
   if (OpenUrlInBrowser(encoded_url) != OpenUrlResult::kOpened) {
-    std::fprintf(stderr, "kelvrane-cli: could not open the URL in a browser; open it yourself:\n%s\n",
+    PrintErr("kelvrane-cli: could not open the URL in a browser; open it yourself:\n%s\n",
                  encoded_url.c_str());
   }
 }
@@ -158,25 +158,25 @@ int ViewResults(const CliOptions& options) {
   } else if (options.json) {
     JsonWriter json;
     json.BeginObject().Key("viewing_url").String(url).EndObject();
-    std::printf("%s\n", json.Text().c_str());
+    PrintOut("%s\n", json.Text().c_str());
   } else {
-    std::printf("%s\n", url.c_str());
+    PrintOut("%s\n", url.c_str());
   }
   return Finish(0);
 }
 
 // One run's lines, printed as soon as it is over.
 void PrintRun(const CompletedRun& run, int number, int runs) {
-  if (runs > 1) std::printf("Run %d\n", number);
-  std::printf("  Score: %d  (%lld transforms in %lld ms)\n", run.score, static_cast<long long>(run.report.transforms),
+  if (runs > 1) PrintOut("Run %d\n", number);
+  PrintOut("  Score: %d  (%lld transforms in %lld ms)\n", run.score, static_cast<long long>(run.report.transforms),
               static_cast<long long>(run.report.elapsed_ms));
-  std::printf("  Clock: %s\n", ToUtf8(run.clock).c_str());
+  PrintOut("  Clock: %s\n", ToUtf8(run.clock).c_str());
   for (size_t w = 0; w < run.report.workers.size(); ++w) {
     const WorkerReport& worker = run.report.workers[w];
-    std::printf("  Worker %zu: %d transforms, %.0f%% of a processor\n", w, worker.transforms, worker.cpu_share * 100.0);
+    PrintOut("  Worker %zu: %d transforms, %.0f%% of a processor\n", w, worker.transforms, worker.cpu_share * 100.0);
   }
   if (run.report.disturbed) {
-    std::printf("  DISTURBED: a worker got less than %.0f%% of the processor time it could have had;\n"
+    PrintOut("  DISTURBED: a worker got less than %.0f%% of the processor time it could have had;\n"
                 "  another program was running. Do not trust this score.\n",
                 CBenchmarkRun::kMinCpuShare * 100.0);
   }
@@ -184,7 +184,7 @@ void PrintRun(const CompletedRun& run, int number, int runs) {
 }
 
 void PrintMedian(const ScoreSummary& summary) {
-  std::printf("Median score: %d  (coefficient of variation %.1f%%)\n", summary.median,
+  PrintOut("Median score: %d  (coefficient of variation %.1f%%)\n", summary.median,
               summary.coefficient_of_variation * 100.0);
 }
 
@@ -206,11 +206,11 @@ int Main(int argc, char** argv) {
     return Finish(Refuse(refusal, std::find(args.begin(), args.end(), "--json") != args.end()));
   }
   if (options.help) {
-    std::fputs(CliUsage().c_str(), stdout);
+    WriteText(stdout, CliUsage().c_str());
     return Finish(0);
   }
   if (options.version) {
-    std::fputs(VersionText("kelvrane-cli", ActiveKernelName()).c_str(), stdout);
+    WriteText(stdout, VersionText("kelvrane-cli", ActiveKernelName()).c_str());
     return Finish(0);
   }
   // Viewing exchanges no values and tests nothing, as in the window.
@@ -242,7 +242,7 @@ int Main(int argc, char** argv) {
   const SystemDescription system = DescribeSystem();
   if (!options.json) {
     PrintSystemDescription(system, handle.name);
-    std::printf("Threads: %d (of %d logical processors; transform kernel: %s)\n", threads, processors,
+    PrintOut("Threads: %d (of %d logical processors; transform kernel: %s)\n", threads, processors,
                 ActiveKernelName());
     // Nothing is measured for an output that cannot be written.
     if (const int status = Finish(0); status != 0) return status;
@@ -262,7 +262,7 @@ int Main(int argc, char** argv) {
     if (status.code() == Status::Code::kInterrupted) break;
     if (!status.ok()) {
       const CString words = UserMessage(status);
-      std::fprintf(stderr, "kelvrane-cli: %s (%s)\n", status.message().c_str(), ToUtf8(words).c_str());
+      PrintErr("kelvrane-cli: %s (%s)\n", status.message().c_str(), ToUtf8(words).c_str());
       return Finish(kExitFailed);
     }
     completed.push_back({run.m_nScore, run.m_strClock, run.LastReport()});
@@ -271,13 +271,13 @@ int Main(int argc, char** argv) {
       PrintRun(completed.back(), r, runs);
     } else if (runs > 1) {
       // The object comes at the end; meanwhile each run is reported as it ends.
-      std::fprintf(stderr, "run %d/%d: score %d%s\n", r, runs, run.m_nScore,
+      PrintErr("run %d/%d: score %d%s\n", r, runs, run.m_nScore,
                    run.LastReport().disturbed ? " (disturbed)" : "");
     }
   }
 
   if (const int signal_number = StopRequestSignal(); signal_number != 0) {
-    std::fprintf(stderr, "kelvrane-cli: stopped by %s after %zu of %d runs\n", StopSignalName(signal_number),
+    PrintErr("kelvrane-cli: stopped by %s after %zu of %d runs\n", StopSignalName(signal_number),
                  completed.size(), runs);
     if (!completed.empty()) {
       const ScoreSummary summary = SummarizeScores(scores);
@@ -287,7 +287,9 @@ int Main(int argc, char** argv) {
         PrintMedian(summary);
       }
     }
-    return Finish(ExitStatusForStopSignal(signal_number));
+    const int status = Finish(ExitStatusForStopSignal(signal_number));
+    StopRequestHandled();
+    return status;
   }
 
   const ScoreSummary summary = SummarizeScores(scores);
@@ -307,7 +309,7 @@ int Main(int argc, char** argv) {
     PrintJson(completed, summary, processors, system, handle.name, false, options.print_url ? &encoded_url : nullptr);
   } else {
     if (runs > 1) PrintMedian(summary);
-    if (options.print_url) std::printf("%s\n", encoded_url.c_str());
+    if (options.print_url) PrintOut("%s\n", encoded_url.c_str());
   }
   if (submitting && !options.print_url) OpenOrShow(encoded_url);
   return Finish(0);

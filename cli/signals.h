@@ -10,6 +10,12 @@ namespace kelvrane {
 // of the same kind ends the program at once, as if nothing were installed.
 void InstallStopRequestHandlers();
 
+// Says that the program has printed what a stop request leaves (the runs
+// already completed). Closing the console window on Windows ends the program
+// as soon as the request's handler returns, so that handler waits for this,
+// within the few seconds the system allows. Elsewhere it does nothing.
+void StopRequestHandled();
+
 // 0 while no request came, else the signal's number (SIGINT, SIGTERM).
 int StopRequestSignal();
 

@@ -25,6 +25,8 @@ void InstallStopRequestHandlers() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+void StopRequestHandled() {}  // a signal's handler has returned long before
+
 int StopRequestSignal() { return g_stop_signal.load(); }
 
 }  // namespace kelvrane

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/file_replace.h"
+#include "common/file_swap_windows.h"
 #include "common/wide_path.h"
 
 namespace kelvrane {
@@ -38,11 +39,16 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
+// A name beside the target that this process has not used yet.
+std::wstring NameBeside(const std::wstring& target, const wchar_t* suffix) {
+  static std::atomic<unsigned> counter{0};
+  return target + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(counter++) + suffix;
+}
+
 // A new, empty file beside the target whose name no one else uses.
 HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring* temp) {
-  static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(counter++) + L".tmp";
+    *temp = NameBeside(target, L".tmp");
     const HANDLE file = CreateFileW(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                     nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -50,7 +56,58 @@ HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring* temp) {
   return INVALID_HANDLE_VALUE;
 }
 
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Another program (antivirus, the indexer, a backup tool) has the file open
+// for a moment.
+bool HeldByAnotherProgram(uint32_t error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// The file system can't replace in place (some network shares): a replacing
+// move is the way left.
+bool ReplaceUnsupported(uint32_t error) {
+  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER;
+}
+
+constexpr int kReplaceAttempts = 10;
+constexpr DWORD kReplaceRetryMs = 50;
+
 }  // namespace
+
+uint32_t SystemReplaceFile(const std::wstring& target, const std::wstring& replacement, const std::wstring& backup) {
+  if (ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                   nullptr)) {
+    return 0;
+  }
+  const DWORD error = GetLastError();
+  return error != 0 ? error : ERROR_GEN_FAILURE;
+}
+
+uint32_t SwapInReplacement(const std::wstring& target, const std::wstring& replacement,
+                           const ReplaceFileCall& replace) {
+  const std::wstring backup = NameBeside(target, L".bak");
+  uint32_t error = 0;
+  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+    if (attempt > 0) Sleep(kReplaceRetryMs);
+    error = replace(target, replacement, backup);
+    if (error == 0 && Exists(target)) {
+      DeleteFileW(backup.c_str());
+      return 0;
+    }
+    if (error == 0) error = ERROR_FILE_NOT_FOUND;
+    // The old file may have been moved to the backup name and left there.
+    if (!Exists(target) && Exists(backup)) MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    if (!Exists(target)) return error;  // the backup stays: the one copy of the old file
+    DeleteFileW(backup.c_str());
+    if (!HeldByAnotherProgram(error)) break;
+  }
+  if (ReplaceUnsupported(error) &&
+      MoveFileExW(replacement.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  return error;
+}
 
 ReplaceStatus ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   const std::wstring target = WidePath(path);
@@ -84,12 +141,10 @@ ReplaceStatus ReplaceFileAtomically(const std::string& path, std::string_view by
   bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
   CloseHandle(file);
   if (ok) {
-    // ReplaceFileW keeps the old file's attributes and permissions; where it
-    // can't (another volume's file system, say) a replacing move still swaps
-    // the file whole.
-    ok = (exists && ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                 nullptr)) ||
-         MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // ReplaceFileW keeps the old file's attributes and permissions; a new
+    // file is simply moved into place.
+    ok = exists ? SwapInReplacement(target, temp, &SystemReplaceFile) == 0
+                : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
   if (!ok) {
     DeleteFileW(temp.c_str());

@@ -1,6 +1,7 @@
 // The desktop's opener on Windows: the shell, with its default verb.
 #include "platform/win_defs.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include "platform/url_opener.h"
@@ -28,8 +29,12 @@ void OpenWithDesktop(const CString& url, UrlOpenedCallback done) {
     ReportOpened(done, false);
     return;
   }
+  // The shell may hand the link to an extension that runs through COM, which
+  // must be set up on the calling thread first.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const HINSTANCE result = ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(url.c_str()), nullptr,
                                          nullptr, SW_SHOWNORMAL);
+  if (SUCCEEDED(com)) CoUninitialize();
   // Values above 32 mean the shell took it.
   ReportOpened(done, reinterpret_cast<INT_PTR>(result) > 32);
 }

@@ -79,6 +79,9 @@ class EarlierProfileTest : public ProfileWindowsTest {
     const wchar_t* appdata = _wgetenv(L"APPDATA");
     if (appdata != nullptr) m_saved_appdata = appdata;
     ASSERT_EQ(_wputenv_s(L"APPDATA", m_dir.c_str()), 0);
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (local != nullptr) m_saved_local = local;
+    ASSERT_EQ(_wputenv_s(L"LOCALAPPDATA", (m_dir / L"local").c_str()), 0);
     wchar_t windows[MAX_PATH + 1] = {};
     ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH + 1), 0u);
     m_earlier = fs::path(windows) / L"kelvrane.INI";
@@ -90,11 +93,19 @@ class EarlierProfileTest : public ProfileWindowsTest {
   void TearDown() override {
     fs::remove(m_earlier);
     _wputenv_s(L"APPDATA", m_saved_appdata.c_str());
+    _wputenv_s(L"LOCALAPPDATA", m_saved_local.c_str());
     ProfileWindowsTest::TearDown();
   }
 
+  // The copy a standard user's writes to the Windows folder went to.
+  fs::path VirtualStoreCopy() const {
+    wchar_t windows[MAX_PATH + 1] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH + 1);
+    return m_dir / L"local" / L"VirtualStore" / std::wstring(windows + 3) / L"kelvrane.INI";
+  }
+
   fs::path m_earlier;
-  std::wstring m_saved_appdata;
+  std::wstring m_saved_appdata, m_saved_local;
 };
 
 TEST_F(EarlierProfileTest, CarriesTheNameOverUntilTheProfileIsWritten) {
@@ -112,6 +123,17 @@ TEST_F(EarlierProfileTest, CarriesTheNameOverUntilTheProfileIsWritten) {
   EXPECT_EQ(ReadProfileString(path, u"Kelvrane", u"Missing", u"default"), u"default");
   // The earlier file is never written.
   EXPECT_EQ(fs::file_size(m_earlier), 2u * std::u16string(u"\xFEFF[Kelvrane]\r\nHandleName=以前の名前\r\n").size());
+}
+
+TEST_F(EarlierProfileTest, TheVirtualStoreCopyComesFirst) {
+  const fs::path store = VirtualStoreCopy();
+  fs::create_directories(store.parent_path());
+  std::ofstream(store, std::ios::binary) << "[Kelvrane]\r\nHandleName=stored\r\n";
+  const std::string path = ProfileFilePath();
+  EXPECT_EQ(ReadProfileString(path, u"Kelvrane", u"HandleName", u"nameless"), u"stored");
+  // A copy without the key leaves the Windows folder's value.
+  std::ofstream(store, std::ios::binary) << "[Kelvrane]\r\nOther=x\r\n";
+  EXPECT_EQ(ReadProfileString(path, u"Kelvrane", u"HandleName", u"nameless"), u"以前の名前");
 }
 
 }  // namespace

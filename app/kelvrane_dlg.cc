@@ -79,7 +79,7 @@ CKelvraneDlg::~CKelvraneDlg() {
   const std::string path = ProfileFilePath();
   ProfileStatus status = ProfileStatus::kOk;
   if (!WriteProfileString(path, kProfileSection, kProfileHandleNameKey, m_strHandleName, &status)) {
-    AfxMessageBox(FormatMessageText(kMsgProfileNotSaved, {FromUtf8(path), FromUtf8(ProfileStatusText(status))}));
+    AfxMessageBox(FormatMessageText(kMsgProfileNotSaved, {FromUtf8(path), ProfileStatusWords(status)}));
   }
 }
 

@@ -28,7 +28,7 @@ inline constexpr char16_t kMsgThreadCreationFailed[] =
 inline constexpr char16_t kMsgNotMeasured[] = u"まだ、計測されていません。";
 inline constexpr char16_t kMsgHandleNameChars[] = u"ﾊﾝﾄﾞﾙﾈｰﾑに & = ! の文字を入れないでください。";
 // The window's own addition: the profile file (%1) was left as it was, for
-// the reason %2 (in English, as the command line gives it).
+// the reason %2 (ProfileStatusWords).
 inline constexpr char16_t kMsgProfileNotSaved[] = u"ﾊﾝﾄﾞﾙﾈｰﾑを保存できませんでした。ファイル %1 は変更していません。\n%2";
 
 // Replaces %1, %2, ... (up to %9) with the given texts.

@@ -22,47 +22,6 @@ const DWORD_PTR g_startup_mask = [] {
   return process;
 }();
 
-// Read together with the mask, before any thread is bound.
-const Groups g_groups = ReadGroups();
-
-// The threads this layer started and still runs, per group, so that each new
-// one goes to the least filled group and an ended one frees its place.
-struct GroupLoad {
-  std::mutex mutex;
-  std::vector<int> threads = std::vector<int>(g_groups.sizes.size(), 0);
-  std::map<ThreadHandle, int> group_of;
-};
-
-GroupLoad& Load() {
-  static GroupLoad load;
-  return load;
-}
-
-// Places a suspended thread in the least filled group; true when it was.
-bool PlaceInGroup(HANDLE thread, ThreadHandle handle) {
-  GroupLoad& load = Load();
-  std::lock_guard<std::mutex> lock(load.mutex);
-  const int group = LeastFilledGroup(g_groups.sizes, load.threads);
-  if (group < 0) return false;
-  GROUP_AFFINITY affinity{};
-  affinity.Group = static_cast<WORD>(group);
-  affinity.Mask = static_cast<KAFFINITY>(GroupProcessorMask(g_groups.sizes[group]));
-  if (!g_groups.set_affinity(thread, &affinity, nullptr)) return false;
-  ++load.threads[group];
-  load.group_of[handle] = group;
-  return true;
-}
-
-void ForgetGroup(ThreadHandle handle) {
-  if (g_groups.sizes.empty()) return;
-  GroupLoad& load = Load();
-  std::lock_guard<std::mutex> lock(load.mutex);
-  const auto found = load.group_of.find(handle);
-  if (found == load.group_of.end()) return;
-  --load.threads[found->second];
-  load.group_of.erase(found);
-}
-
 using GetActiveProcessorGroupCountFn = WORD(WINAPI*)();
 using GetActiveProcessorCountFn = DWORD(WINAPI*)(WORD);
 using SetThreadGroupAffinityFn = BOOL(WINAPI*)(HANDLE, const GROUP_AFFINITY*, GROUP_AFFINITY*);
@@ -108,6 +67,47 @@ Groups ReadGroups() {
   groups.sizes = std::move(sizes);
   groups.set_affinity = set_affinity;
   return groups;
+}
+
+// Read together with the mask, before any thread is bound.
+const Groups g_groups = ReadGroups();
+
+// The threads this layer started and still runs, per group, so that each new
+// one goes to the least filled group and an ended one frees its place.
+struct GroupLoad {
+  std::mutex mutex;
+  std::vector<int> threads = std::vector<int>(g_groups.sizes.size(), 0);
+  std::map<ThreadHandle, int> group_of;
+};
+
+GroupLoad& Load() {
+  static GroupLoad load;
+  return load;
+}
+
+// Places a suspended thread in the least filled group; true when it was.
+bool PlaceInGroup(HANDLE thread, ThreadHandle handle) {
+  GroupLoad& load = Load();
+  std::lock_guard<std::mutex> lock(load.mutex);
+  const int group = LeastFilledGroup(g_groups.sizes, load.threads);
+  if (group < 0) return false;
+  GROUP_AFFINITY affinity{};
+  affinity.Group = static_cast<WORD>(group);
+  affinity.Mask = static_cast<KAFFINITY>(GroupProcessorMask(g_groups.sizes[group]));
+  if (!g_groups.set_affinity(thread, &affinity, nullptr)) return false;
+  ++load.threads[group];
+  load.group_of[handle] = group;
+  return true;
+}
+
+void ForgetGroup(ThreadHandle handle) {
+  if (g_groups.sizes.empty()) return;
+  GroupLoad& load = Load();
+  std::lock_guard<std::mutex> lock(load.mutex);
+  const auto found = load.group_of.find(handle);
+  if (found == load.group_of.end()) return;
+  --load.threads[found->second];
+  load.group_of.erase(found);
 }
 
 struct Call {

@@ -296,6 +296,24 @@ const char* ProfileStatusText(ProfileStatus status) {
   return "";
 }
 
+const char16_t* ProfileStatusWords(ProfileStatus status) {
+  switch (status) {
+    case ProfileStatus::kOk: return u"";
+    case ProfileStatus::kNoPath: return u"保存先のフォルダが分かりません。";
+    case ProfileStatus::kBadName: return u"セクション名またはキー名を保存できません。";
+    case ProfileStatus::kUnreadable: return u"ファイルを読み込めませんでした。";
+    case ProfileStatus::kTooLarge: return u"ファイルが 256 KiB を超えています。";
+    case ProfileStatus::kNotText: return u"ファイルが UTF-8 のテキストではありません（ゼロのバイトを含むか UTF-16 です）。";
+    case ProfileStatus::kNotUtf8: return u"ファイルの内容が UTF-8 ではありません（別の文字コードかもしれません）。";
+    case ProfileStatus::kReadOnly: return u"ファイルが読み取り専用です。";
+    case ProfileStatus::kNotOwned: return u"ファイル（またはそこへのリンク）が別のユーザーのものです。";
+    case ProfileStatus::kDanglingLink: return u"ファイルが、存在しないファイルへのシンボリックリンクです。";
+    case ProfileStatus::kHardLinked: return u"ファイルに別のハードリンクがあり、書き換えると切り離されます。";
+    case ProfileStatus::kWriteFailed: return u"ファイルを書き込めませんでした。";
+  }
+  return u"";
+}
+
 CString ReadProfileString(const std::string& path, std::u16string_view section, std::u16string_view key,
                           std::u16string_view default_value, ProfileStatus* status) {
   bool missing = false;

@@ -63,6 +63,10 @@ enum class ProfileStatus {
 // One English sentence for `status` ("" for kOk).
 const char* ProfileStatusText(ProfileStatus status);
 
+// The same reason in Japanese, for the window's messages, which say
+// themselves that the file was left as it was ("" for kOk).
+const char16_t* ProfileStatusWords(ProfileStatus status);
+
 // $XDG_CONFIG_HOME/kelvrane/kelvrane.INI when that variable holds an absolute
 // path, else $HOME/.config/kelvrane/kelvrane.INI; on Windows
 // %APPDATA%\kelvrane\kelvrane.INI. In UTF-8; empty when no place is known.

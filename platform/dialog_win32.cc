@@ -8,6 +8,7 @@
 
 #include "platform/data_exchange.h"
 #include "platform/dialog.h"
+#include "platform/dialog_layout_win32.h"
 #include "platform/gdi_win32.h"
 
 namespace kelvrane {
@@ -28,6 +29,18 @@ bool IsUserInput(UINT message) {
          message == WM_NCMOUSELEAVE;
 }
 
+bool IsStatic(HWND window) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  return lstrcmpiW(name, L"Static") == 0;
+}
+
+// Sent to itself after the system moved the window to another resolution.
+constexpr UINT kRefitMessage = WM_APP + 0x4B;
+#ifndef WM_DPICHANGED
+constexpr UINT WM_DPICHANGED = 0x02E0;
+#endif
+
 int g_inputBlocks = 0;
 std::deque<std::function<void()>>& WaitingTasks() {
   static auto* tasks = new std::deque<std::function<void()>>;
@@ -42,7 +55,9 @@ CDialog::CDialog(const DialogTemplate& dialog_template, CDialog* parent)
 CDialog::~CDialog() = default;
 
 int CDialog::DoModal() {
-  const std::vector<uint16_t> words = BuildDialogTemplate(m_template);
+  DialogTemplate shown = m_template;
+  shown.font_face = InstalledDialogFace(m_template.font_face);
+  const std::vector<uint16_t> words = BuildDialogTemplate(shown);
   HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : nullptr;
   const INT_PTR result =
       DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(words.data()), owner,
@@ -77,6 +92,7 @@ void CDialog::SetDlgItemText(int id, const CString& text) {
   if (HWND item = GetDlgItem(id)) {
     // An edit box told its own text again keeps its caret and selection.
     if (WindowText(item) != text) SetWindowTextW(item, Wide(text));
+    FitStaticToText(m_hWnd, item);
   } else {
     m_pendingTexts[id] = text;
   }
@@ -118,6 +134,9 @@ void CDialog::SetDlgItemToolTip(int id, const CString& text) {
   tool.uId = reinterpret_cast<UINT_PTR>(item);
   SendMessageW(m_hToolTip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   if (text.empty()) return;
+  // A static control lets the mouse through to the window below unless it
+  // notifies; the tool then never sees the mouse arrive.
+  if (IsStatic(item)) SetWindowLongPtrW(item, GWL_STYLE, GetWindowLongPtrW(item, GWL_STYLE) | SS_NOTIFY);
   CString copy = text;  // the control copies the text; the call wants it writable
   tool.lpszText = reinterpret_cast<wchar_t*>(copy.data());
   SendMessageW(m_hToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -209,13 +228,35 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       for (const auto& [id, text] : std::map<int, CString>(m_toolTips)) SetDlgItemToolTip(id, text);
       if (m_hIcon) SetIcon(m_hIcon);
+      FitStaticTexts(m_hWnd);
+      CentreDialog(m_hWnd, m_pParent ? m_pParent->GetSafeHwnd() : nullptr);
       // TRUE: the dialog manager focuses the first tab stop.
       return OnInitDialog() ? TRUE : FALSE;
+    }
+    case WM_DPICHANGED: {
+      // The dialog manager rescales the window and its controls (and their
+      // fonts) first; the texts are fitted again to the new font afterwards,
+      // and the window takes the place the system proposes if it has not.
+      m_dpiRect = *reinterpret_cast<const RECT*>(lparam);
+      PostMessageW(m_hWnd, kRefitMessage, 0, 0);
+      return FALSE;
+    }
+    case kRefitMessage: {
+      RECT now{};
+      GetWindowRect(m_hWnd, &now);
+      if (!EqualRect(&now, &m_dpiRect)) {
+        SetWindowPos(m_hWnd, nullptr, m_dpiRect.left, m_dpiRect.top, m_dpiRect.right - m_dpiRect.left,
+                     m_dpiRect.bottom - m_dpiRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      FitStaticTexts(m_hWnd);
+      return TRUE;
     }
     case WM_COMMAND: {
       // Edit boxes' notifications carry codes above 1; clicks, Enter and
       // Esc are 0 (BN_CLICKED) or 1 (an accelerator).
       if (HIWORD(wparam) > 1) return FALSE;
+      // A static control that notifies (for its tooltip) reports clicks too.
+      if (lparam != 0 && IsStatic(reinterpret_cast<HWND>(lparam))) return FALSE;
       SendCommand(LOWORD(wparam));
       return TRUE;
     }

@@ -106,6 +106,7 @@ class CDialog {
   std::vector<std::pair<unsigned, CString>> m_systemMenuItems;  // id 0: separator
   bool m_bInputBlocked = false;
   bool m_bSystemDefault = false;  // OnSysCommand left the command to the system
+  RECT m_dpiRect{};               // where the system proposed the window at a new resolution
 };
 
 // Holds the program for the length of a long command on the UI thread: the

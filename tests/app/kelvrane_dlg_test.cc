@@ -292,6 +292,10 @@ TEST_F(MainDialogTest, NameThatCannotBeSavedIsReportedAndTheFileKept) {
     } else {
       ASSERT_EQ(messages_.size(), 1u);
       EXPECT_NE(messages_[0].find(FromUtf8(path)), CString::npos) << ToUtf8(messages_[0]);
+      // The reason is in the window's language too.
+      EXPECT_EQ(messages_[0], FormatMessageText(kMsgProfileNotSaved, {FromUtf8(path),
+                                                                      ProfileStatusWords(ProfileStatus::kNotUtf8)}));
+      EXPECT_EQ(messages_[0].find(u"profile"), CString::npos) << ToUtf8(messages_[0]);
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/about_dlg.h"
@@ -16,6 +17,7 @@
 #include "platform/data_exchange.h"
 #include "platform/dialog.h"
 #include "platform/message_box.h"
+#include "platform/text_fit.h"
 #include "platform/url_opener.h"
 
 namespace kelvrane {
@@ -260,6 +262,48 @@ TEST_F(Win32DialogTest, StringResourceOfTheAboutItem) {
   const int length = LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, text, 64);
   EXPECT_EQ(CString(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(length)),
             LoadStringResource(IDS_ABOUTBOX));
+}
+
+// The texts' arithmetic: a text grows to the right first, then to the left.
+TEST(TextFitTest, SpansGrowIntoTheFreeRoomBesideThem) {
+  struct Case {
+    const char* label;
+    TextSpan span;
+    int needed, left_limit, right_limit;
+    TextSpan expected;
+  };
+  const Case cases[] = {
+      {"fits already", {10, 60}, 40, 2, 100, {10, 60}},
+      {"grows right", {10, 60}, 70, 2, 100, {10, 80}},
+      {"grows right, then left", {10, 60}, 95, 2, 100, {5, 100}},
+      {"takes all the room there is", {10, 60}, 200, 2, 100, {2, 100}},
+      {"never shrinks", {10, 60}, 200, 20, 40, {10, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(FitSpanToText(c.span, c.needed, c.left_limit, c.right_limit), c.expected);
+  }
+}
+
+TEST(TextFitTest, MissingTemplateFaceFallsBackToAJapaneseFaceEveryWindowsHas) {
+  struct Case {
+    const char* label;
+    std::vector<std::u16string> installed;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"template face installed", {u"ＭＳ Ｐゴシック", u"Meiryo UI"}, u"ＭＳ Ｐゴシック"},
+      {"Meiryo UI first", {u"Meiryo UI", u"Yu Gothic UI"}, u"Meiryo UI"},
+      {"then Yu Gothic UI", {u"Yu Gothic UI"}, u"Yu Gothic UI"},
+      {"none: the template's after all", {}, u"ＭＳ Ｐゴシック"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const char16_t* face = ChooseDialogFace(u"ＭＳ Ｐゴシック", [&](std::u16string_view name) {
+      return std::find(c.installed.begin(), c.installed.end(), name) != c.installed.end();
+    });
+    EXPECT_EQ(std::u16string(face), c.expected);
+  }
 }
 
 TEST(Win32UrlOpenerTest, OnlyWebAndMailLinksGoToTheShell) {

@@ -285,5 +285,81 @@ TEST_F(MainWindowWin32Test, RunScoresAndSendHandsTheEncodedUrlToTheShell) {
   EXPECT_EQ(StoredHandleName(), u"Taro+ハナコ");  // the send's exchange is what is kept
 }
 
+// Every one-line text fits its control in the font really used, values
+// included; the score's tool sees the mouse; the window opens in the middle
+// of the work area.
+TEST_F(MainWindowWin32Test, TextsFitTheirControlsAndTheWindowIsCentred) {
+  auto dialog = std::make_unique<ScriptedDialog>(nullptr, Services());
+  Script script({{"measure", {}, [&] {
+                    HWND main = dialog->GetSafeHwnd();
+                    dialog->SetDlgItemText(IDC_CLOCK, u"12.098GHz");
+                    dialog->SetDlgItemText(IDC_SCORE, u"123456 ※");
+                    dialog->SetDlgItemToolTip(IDC_SCORE, u"tip");
+                    EXPECT_NE(GetWindowLongPtrW(dialog->GetDlgItem(IDC_SCORE), GWL_STYLE) & SS_NOTIFY, 0);
+                    for (HWND item = GetWindow(main, GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT)) {
+                      wchar_t cls[16] = {};
+                      GetClassNameW(item, cls, 16);
+                      const CString text = WindowText(item);
+                      if (std::wstring(cls) != L"Static" || text.empty()) continue;
+                      SCOPED_TRACE(ToUtf8(text));
+                      HDC dc = GetDC(item);
+                      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0)));
+                      SIZE size{};
+                      GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
+                                            static_cast<int>(text.size()), &size);
+                      ReleaseDC(item, dc);
+                      RECT client{};
+                      GetClientRect(item, &client);
+                      EXPECT_LE(size.cx, client.right) << "cut";
+                    }
+                    RECT window{};
+                    GetWindowRect(main, &window);
+                    MONITORINFO monitor{};
+                    monitor.cbSize = sizeof(monitor);
+                    GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor);
+                    EXPECT_NEAR(window.left + window.right, monitor.rcWork.left + monitor.rcWork.right, 2);
+                    EXPECT_NEAR(window.top + window.bottom, monitor.rcWork.top + monitor.rcWork.bottom, 2);
+                    PostKey(main, VK_ESCAPE);
+                  }}});
+  dialog->script = &script;
+  EXPECT_EQ(dialog->DoModal(), IDCANCEL);
+  EXPECT_TRUE(script.Finished());
+}
+
+// A name taken over from where an earlier version kept it came in that
+// file's encoding, right or wrong: closing writes nothing, a change does.
+TEST_F(MainWindowWin32Test, NameTakenOverIsWrittenOnlyOnceChanged) {
+  wchar_t windows[MAX_PATH + 1] = {};
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH + 1), 0u);
+  const fs::path earlier = fs::path(windows) / L"kelvrane.INI";
+  ASSERT_FALSE(fs::exists(earlier)) << "a real earlier profile is in the way";
+  std::ofstream(earlier, std::ios::binary) << "[Kelvrane]\r\nHandleName=old\r\n";
+  const fs::path profile = dir_ / L"kelvrane" / L"kelvrane.INI";
+  struct Case {
+    const char* how;
+    const char16_t* typed;  // null: left as it is
+    WPARAM key;
+    bool written;
+  };
+  const Case cases[] = {{"Enter, unchanged", nullptr, VK_RETURN, false},
+                        {"Esc", nullptr, VK_ESCAPE, false},
+                        {"Enter, changed", u"new", VK_RETURN, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    auto dialog = std::make_unique<ScriptedDialog>(nullptr, Services());
+    Script script({{"close", {}, [&] {
+                      EXPECT_EQ(dialog->GetDlgItemText(IDC_HANDLE_NAME), u"old");
+                      if (c.typed) dialog->SetDlgItemText(IDC_HANDLE_NAME, c.typed);
+                      PostKey(dialog->GetDlgItem(IDC_HANDLE_NAME), c.key);
+                    }}});
+    dialog->script = &script;
+    dialog->DoModal();
+    dialog.reset();
+    EXPECT_EQ(fs::exists(profile), c.written);
+  }
+  EXPECT_EQ(StoredHandleName(), u"new");
+  fs::remove(earlier);
+}
+
 }  // namespace
 }  // namespace kelvrane

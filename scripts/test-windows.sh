@@ -57,4 +57,16 @@ else
   echo "FAIL  --send: the shell got \"$(cat "$opener_dir/opened" 2>/dev/null)\""
   exit 1
 fi
+# The zip: both programs carry version information; a build that sends to
+# this computer is packed only when that is asked for.
+for exe in build/windows/cli/kelvrane-cli.exe build/windows/app/kelvrane.exe; do
+  python3 -c 'import sys; sys.exit("VS_VERSION_INFO".encode("utf-16-le") not in open(sys.argv[1], "rb").read())' "$exe" ||
+    { echo "FAIL  $exe has no version information"; exit 1; }
+done
+if scripts/package-windows.sh >/dev/null 2>&1; then
+  echo "FAIL  package-windows packed a build whose results go to localhost"
+  exit 1
+fi
+scripts/package-windows.sh --allow-local-result-host >/dev/null
+echo "ok    version information in both programs; a local result host needs --allow-local-result-host"
 echo "windows leg: $(( $(date +%s) - start )) s"

@@ -119,7 +119,12 @@ TEST_F(Win32DialogTest, TemplatesBecomePixelsInTheirFontsBaseUnits) {
       const RECT r = ClientRectOf(hwnd, item);
       EXPECT_EQ(r.left, MulDiv(control.x, 7, 4));
       EXPECT_EQ(r.top, MulDiv(control.y, 13, 8));
-      EXPECT_EQ(r.right - r.left, MulDiv(control.cx, 7, 4));
+      // A text wider than its box widens it into the room beside it.
+      if (control.kind == ControlKind::kStaticText) {
+        EXPECT_GE(r.right - r.left, MulDiv(control.cx, 7, 4));
+      } else {
+        EXPECT_EQ(r.right - r.left, MulDiv(control.cx, 7, 4));
+      }
       EXPECT_EQ(r.bottom - r.top, MulDiv(control.cy, 13, 8));
     }
     d.EndDialog(IDCANCEL);

@@ -25,7 +25,8 @@ cmake --build --preset windows --target kelvrane_win32_screenshots
 tool=build/windows/tests/win32/kelvrane_win32_screenshots.exe
 
 display=:$(( 90 + RANDOM % 100 ))
-Xvfb "$display" -screen 0 1200x800x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+# The screen is kept in a file as well (XWD), which the pictures are cut from.
+Xvfb "$display" -screen 0 1200x800x24 -dpi 96 -fbdir "$work" -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 make_wine_prefix
@@ -45,7 +46,7 @@ for dpi in 96 144; do
     for _ in $(seq 300); do [[ -e "$work/ready" ]] && break; sleep 0.1; done
     [[ -e "$work/ready" ]] || { echo "the $which window did not show" >&2; exit 1; }
     out=docs/windows-$which-window$suffix.png
-    import -window root -crop "$size+0+0" +repage "$out"
+    python3 scripts/xwd-crop-png.py "$work/Xvfb_screen0" "${size%x*}" "${size#*x}" "$out"
     touch "$work/done"
     wait "$shown_pid" || true
     echo "saved $out"

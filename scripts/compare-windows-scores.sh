@@ -2,7 +2,9 @@
 # Scores of kelvrane-cli.exe under Wine against the Linux kelvrane-cli on
 # this machine, per kernel path the processor has, with the same thread
 # count, the two run alternately so that a busy moment hits both alike.
-# Prints the median score of each and the ratio Windows/Linux.
+# Each score is divided by the share of a processor its workers got (their
+# mean), so that it reads as work per processor-second. Prints the median of
+# each and the ratio Windows/Linux.
 # Usage: compare-windows-scores.sh [ROUNDS [THREADS]]  (defaults 5 and 1)
 # Needs build/release/cli/kelvrane-cli and build/windows/cli/kelvrane-cli.exe.
 set -euo pipefail
@@ -38,7 +40,7 @@ score() {  # program kernel
   local runner=()
   [[ "$program" == *.exe ]] && runner=(wine)
   KELVRANE_KERNEL=$kernel "${runner[@]}" "$program" --json --threads "$threads" </dev/null 2>/dev/null |
-    python3 -c 'import json, sys; d = json.load(sys.stdin); print(d["kernel"], d["score"])'
+    python3 -c 'import json, sys; d = json.load(sys.stdin); s = d["cpu_share"]; print(d["kernel"], d["score"] * len(s) / sum(s))'
 }
 
 median() { python3 -c 'import statistics, sys; print(statistics.median(float(x) for x in sys.argv[1:]))' "$@"; }

@@ -453,9 +453,10 @@ void Site::Routes() {
       return;
     }
     std::optional<int64_t> threads, page, mark;
-    std::optional<std::string> cpu;
+    std::optional<std::string> cpu, search;
     if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !IntParam(req, res, "page", 1, 1000000, &page) ||
-        !IntParam(req, res, "mark", 1, INT64_MAX / 2, &mark) || !CpuParam(req, res, "cpu", &cpu)) {
+        !IntParam(req, res, "mark", 1, INT64_MAX / 2, &mark) || !CpuParam(req, res, "cpu", &cpu) ||
+        !CpuParam(req, res, "q", &search)) {
       return;
     }
     const bool newest = req.get_param_value("sort") == "new";
@@ -484,11 +485,12 @@ void Site::Routes() {
         store_.RankOf(*r, false, &place, &total);
         values.set("marked", marked);
         // Open the page that holds the marked result.
-        if (!page && !cpu && !newest && threads == r->threads) page = (place - 1) / kPageSize + 1;
+        if (!page && !cpu && !search && !newest && threads == r->threads) page = (place - 1) / kPageSize + 1;
       }
     }
     const int64_t page_number = page.value_or(1);
     ResultFilter filter{cpu, threads, newest, kPageSize + 1, (page_number - 1) * kPageSize};
+    filter.search = search;
     std::vector<StoredResult> rows = store_.ListResults(filter);
     const bool more = static_cast<int64_t>(rows.size()) > kPageSize;
     if (more) rows.pop_back();
@@ -496,17 +498,19 @@ void Site::Routes() {
     for (size_t i = 0; i < rows.size(); ++i) {
       data row = ResultData(rows[i]);
       row.set("row_mark", mark && *mark == rows[i].id);
-      row.set("position", newest ? "" : std::to_string(filter.offset + static_cast<int64_t>(i) + 1));
+      row.set("position", newest ? "" : Grouped(filter.offset + static_cast<int64_t>(i) + 1));
       list.push_back(row);
     }
     values.set("rows", list);
     values.set("cpu", cpu.value_or(""));
+    values.set("search", search.value_or(""));
     values.set("threads", threads ? std::to_string(*threads) : "");
     values.set("by_score", !newest);
     values.set("by_new", newest);
     values.set("page", std::to_string(page_number));
     std::string link = std::string(kListPath);
     if (cpu) link += "&cpu=" + UrlEncode(*cpu);
+    if (search) link += "&q=" + UrlEncode(*search);
     if (threads) link += "&threads=" + std::to_string(*threads);
     if (newest) link += "&sort=new";
     if (mark) link += "&mark=" + std::to_string(*mark);

@@ -497,12 +497,31 @@ std::vector<StoredResult> Store::ListResults(const ResultFilter& f) {
     params.emplace_back(*f.threads);
     sql += " AND r.threads = $" + std::to_string(params.size());
   }
+  Lease c(*this);
+  if (f.search) {
+    // The matching processors first, from the few thousand summary rows
+    // rather than the million results.
+    std::string pattern = "%";
+    for (char ch : NormaliseCpuName(*f.search)) {
+      if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
+      pattern += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    }
+    pattern += '%';
+    std::string keys;
+    for (const SqlRow& r : c->Query("SELECT DISTINCT cpu_key FROM cpu_summary WHERE results > 0 AND "
+                                    "lower(cpu_key) LIKE $1 ESCAPE '\\' ORDER BY cpu_key LIMIT 200",
+                                    {pattern})) {
+      params.emplace_back(AsText(r[0]));
+      keys += (keys.empty() ? "$" : ", $") + std::to_string(params.size());
+    }
+    if (keys.empty()) return {};
+    sql += " AND r.cpu_key IN (" + keys + ")";
+  }
   sql += f.newest_first ? " ORDER BY r.id DESC" : " ORDER BY r.score DESC, r.id DESC";
   params.emplace_back(f.limit);
   sql += " LIMIT $" + std::to_string(params.size());
   params.emplace_back(f.offset);
   sql += " OFFSET $" + std::to_string(params.size());
-  Lease c(*this);
   std::vector<StoredResult> out;
   for (const SqlRow& r : c->Query(sql, params)) out.push_back(ReadResult(r));
   return out;

@@ -72,6 +72,8 @@ struct ResultFilter {
   std::optional<int64_t> threads;
   bool newest_first = false;  // otherwise best score first
   int64_t limit = 50, offset = 0;
+  // Processors whose name holds this text, ignoring case (folded blanks).
+  std::optional<std::string> search;
 };
 
 // Whether a run may count in a median at all (outliers aside).

@@ -75,7 +75,7 @@ const char kConfirmTemplate[] = R"(<p>次の結果を登録します。内容を
 const char kListTemplate[] = R"({{#marked}}<div class="marked" id="marked">結果 #{{id}} を登録しました。{{threads}} スレッド ({{kind}}) の {{total}} 件中 {{place}} 位です。{{#has_median}}このプロセッサの中央値は {{median}} です。{{/has_median}}{{#unranked}}この結果は中央値などの集計には含まれません (結果のページに理由があります)。{{/unranked}}</div>
 {{/marked}}<form method="get" action="/kelvrane/fftentry2.cgi" class="filters">
 <input type="hidden" name="ACTION" value="noregist">
-プロセッサ <input name="cpu" value="{{cpu}}" size="30">
+{{#cpu}}<input type="hidden" name="cpu" value="{{cpu}}">{{/cpu}}プロセッサ名で検索 <input name="q" value="{{search}}" size="24" placeholder="例: ryzen 7">
 スレッド数 <input name="threads" value="{{threads}}" size="4">
 並び <select name="sort"><option value="score"{{#by_score}} selected{{/by_score}}>スコア順</option><option value="new"{{#by_new}} selected{{/by_new}}>新しい順</option></select>
 <button type="submit">絞り込む</button>

@@ -222,6 +222,25 @@ const StoreCase kCases[] = {
        store.RankOf(*store.GetResult(a), false, &place, &total);
        EXPECT_EQ(place, 3);
      }},
+    {"search finds processors by part of the name, ignoring case and blanks",
+     [](Store& store) {
+       Add(store, Result("Bench Processor 3000", 1, 10), "a");
+       Add(store, Result("Other 100% CPU", 1, 20), "b");
+       Add(store, Result("Other 1000 CPU", 1, 30), "c");
+       auto cpus = [&](const std::string& text) {
+         ResultFilter f;
+         f.search = text;
+         std::vector<std::string> out;
+         for (const StoredResult& r : store.ListResults(f)) out.push_back(r.cpu_key);
+         return out;
+       };
+       EXPECT_EQ(cpus("bench processor"), std::vector<std::string>{"Bench Processor 3000"});
+       EXPECT_EQ(cpus("  BENCH   processor "), std::vector<std::string>{"Bench Processor 3000"});
+       EXPECT_EQ(cpus("100%"), std::vector<std::string>{"Other 100% CPU"});  // % is no wildcard
+       EXPECT_EQ(cpus("o_her").size(), 0u);
+       EXPECT_EQ(cpus("other").size(), 2u);
+       EXPECT_TRUE(cpus("nothing like it").empty());
+     }},
     {"texts come back byte for byte and sort byte-wise",
      [](Store& store) {
        const std::string names[] = {"Zen", "Écru", "CPU B", "cpu a", "ＣＰＵ Ｃ"};

@@ -15,7 +15,7 @@ header a { margin-right: 1.2em; color: #2f5d8a; text-decoration: none; font-weig
 h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.5em; }
 table { border-collapse: collapse; margin: .6em 0; }
 th, td { border: 1px solid #bbb; padding: .25em .6em; }
-th { background: #e8eef5; } td.num { text-align: right; font-variant-numeric: tabular-nums; }
+th { background: #e8eef5; white-space: nowrap; } td.num { text-align: right; font-variant-numeric: tabular-nums; }
 tr.mark td { background: #fff3b0; font-weight: bold; }
 .marked { background: #fff3b0; border: 1px solid #d8b800; padding: .6em; margin: .6em 0; }
 .error { background: #fde2e2; border: 1px solid #c33; padding: .6em; }

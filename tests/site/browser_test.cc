@@ -81,6 +81,9 @@ class WebDriver {
     const json value = Call("GET", session_ + "/element/" + element + "/attribute/" + name);
     return value.is_string() ? value.get<std::string>() : "";
   }
+  void Resize(int width, int height) {
+    Call("POST", session_ + "/window/rect", {{"width", width}, {"height", height}});
+  }
   void Screenshot(const std::string& path) {
     const std::string base64 = Call("GET", session_ + "/screenshot").get<std::string>();
     std::string png(base64.size(), '\0');
@@ -175,6 +178,18 @@ TEST(BrowserTest, ProgramsUrlConfirmedInChromiumIsListedMarked) {
   browser.Find("svg rect");  // waits for the page: a missing element is an error
   EXPECT_NE(browser.Url().find("/kelvrane/cpu?name="), std::string::npos);
   if (!shots.empty()) browser.Screenshot(shots + "/site-processor.png");
+
+  // The ranking and the list on a desktop and on a phone.
+  for (const int width : {1280, 390}) {
+    if (shots.empty()) break;
+    browser.Resize(width, 900);
+    browser.Open(site + "/kelvrane/ranking?threads=1");
+    browser.Find(".bar");
+    browser.Screenshot(shots + "/site-ranking-" + std::to_string(width) + ".png");
+    browser.Open(site + "/kelvrane/fftentry2.cgi?ACTION=noregist&threads=1");
+    browser.Find("tr.unranked");
+    browser.Screenshot(shots + "/site-list-" + std::to_string(width) + ".png");
+  }
 }
 
 }  // namespace

@@ -297,7 +297,9 @@ TEST_F(SiteTest, RunFieldsStoredMarkedAndGroupedApart) {
     const bool bare_first = g["revision"] == 1 && g["virtual"] == false;
     EXPECT_EQ(g["results"], bare_first ? 3 : 1);
     EXPECT_EQ(g["ranked"], bare_first ? 2 : 1);
-    if (bare_first) EXPECT_EQ(g["median"], 1050);  // the disturbed 9000 left out
+    if (bare_first) {
+      EXPECT_EQ(g["median"], 1050);  // the disturbed 9000 left out
+    }
   }
   const nlohmann::json guests = Api("/kelvrane/api/cpus?virtual=1");
   ASSERT_EQ(guests["cpus"].size(), 1u);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <optional>
 
 #include "bench/run_quality.h"
@@ -489,8 +490,7 @@ void Site::Routes() {
       }
     }
     const int64_t page_number = page.value_or(1);
-    ResultFilter filter{cpu, threads, newest, kPageSize + 1, (page_number - 1) * kPageSize};
-    filter.search = search;
+    const ResultFilter filter{cpu, threads, newest, kPageSize + 1, (page_number - 1) * kPageSize, search};
     std::vector<StoredResult> rows = store_.ListResults(filter);
     const bool more = static_cast<int64_t>(rows.size()) > kPageSize;
     if (more) rows.pop_back();
@@ -567,6 +567,7 @@ void Site::Routes() {
     values.set("has_kinds", !kinds.list_value().empty());
     values.set("kinds", kinds);
     values.set("has_few", !few.list_value().empty());
+    values.set("has_ranked", !ranked.list_value().empty());
     values.set("kind", KindName(kind));
     values.set("revision", std::to_string(*kind.revision));
     values.set("virtual", *kind.virtual_machine ? "1" : "0");
@@ -672,6 +673,62 @@ void Site::Routes() {
     res.set_content(Render(*cpu, kCpuTemplate, values), kHtml);
   });
 
+  server_.Get("/kelvrane/compare", [this](const httplib::Request& req, httplib::Response& res) {
+    GroupFilter asked;
+    if (!KindParams(req, res, &asked)) return;
+    const GroupFilter kind = PageKind(asked);
+    const size_t count = req.get_param_value_count("name");
+    if (count < 2 || count > 4) {
+      ErrorPage(res, 400, "比べるプロセッサを 2 から 4 個選んでください。");
+      return;
+    }
+    // Processors side by side: a row per thread count, a column each.
+    std::vector<std::string> names;
+    std::map<int64_t, std::vector<std::optional<CpuSummary>>> by_threads;
+    for (size_t i = 0; i < count; ++i) {
+      const std::string text = req.get_param_value("name", i);
+      if (text.empty() || text.size() > 1024 || !IsValidUtf8(text)) {
+        ErrorPage(res, 400, "項目 name のプロセッサ名が正しくありません。");
+        return;
+      }
+      names.push_back(NormaliseCpuName(text));
+      for (const CpuSummary& g : store_.CpuGroups(names.back())) {
+        if (g.revision != *kind.revision || g.virtual_machine != *kind.virtual_machine) continue;
+        auto& row = by_threads[g.threads];
+        row.resize(count);
+        row[i] = g;
+      }
+    }
+    data heads{data::type::list}, rows{data::type::list};
+    for (const std::string& n : names) {
+      data d;
+      d.set("cpu", n);
+      d.set("cpu_link", CpuLink(n) + "&" + KindQuery(kind));
+      heads.push_back(d);
+    }
+    for (auto& [threads, groups] : by_threads) {
+      groups.resize(count);
+      data cells{data::type::list};
+      for (const std::optional<CpuSummary>& g : groups) {
+        data cell;
+        const bool known = g && g->ranked > 0;
+        cell.set("median", known ? Grouped(g->median) : "—");
+        cell.set("range", known ? Grouped(g->q1) + " – " + Grouped(g->q3) : "");
+        cell.set("ranked", g ? Grouped(g->ranked) + " / " + Grouped(g->results) + " 件" : "");
+        cells.push_back(cell);
+      }
+      data row;
+      row.set("threads", std::to_string(threads));
+      row.set("cells", cells);
+      rows.push_back(row);
+    }
+    data values;
+    values.set("heads", heads);
+    values.set("rows", rows);
+    values.set("kind", KindName(kind));
+    res.set_content(Render("プロセッサの比較", kCompareTemplate, values), kHtml);
+  });
+
   server_.Get("/kelvrane/result", [this](const httplib::Request& req, httplib::Response& res) {
     std::optional<int64_t> id;
     if (!IntParam(req, res, "id", 1, INT64_MAX / 2, &id)) return;
@@ -692,7 +749,7 @@ void Site::Routes() {
     }
     std::vector<std::string> results;
     for (const StoredResult& r : store_.ListResults(ResultFilter{cpu, threads, false, limit.value_or(50),
-                                                                 offset.value_or(0)})) {
+                                                                 offset.value_or(0), std::nullopt})) {
       results.push_back("{\"id\":" + std::to_string(r.id) + ",\"handle\":" + JsonString(r.handle) +
                         ",\"cpu\":" + JsonString(r.cpu_key) + ",\"os\":" + JsonString(r.os) +
                         ",\"clock\":" + JsonString(r.clock) + ",\"processors\":" + std::to_string(r.processors) +

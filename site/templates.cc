@@ -94,10 +94,12 @@ const char kRankingTemplate[] = R"(<p><a href="/kelvrane/ranking?threads=1&revis
 {{#has_kinds}}<p class="kinds">{{#kinds}}{{#current}}<strong>{{label}}</strong>{{/current}}{{^current}}<a href="{{link}}">{{label}}</a>{{/current}}{{/kinds}}</p>{{/has_kinds}}
 <p>{{view}} ({{kind}})。{{results}} 件中 {{counted}} 件を集計。</p>
 {{#empty}}<p class="empty">この条件の結果はまだありません。</p>{{/empty}}
-{{^empty}}<table>
-<tr><th>順位</th><th>プロセッサ</th><th class="wide">スレッド</th><th>中央値</th><th></th><th class="wide">四分位範囲</th><th>集計</th><th class="wide">送信者</th><th class="wide">信頼度</th><th class="wide">最高</th></tr>
-{{#ranked}}<tr><td class="num">{{rank}}</td><td><a href="{{cpu_link}}">{{cpu}}</a></td><td class="num wide">{{threads}}</td><td class="num">{{median}}</td><td><div class="bar" title="{{q1}} – {{q3}}"><span class="iqr" style="left: {{bar_q1}}%; width: {{bar_iqr}}%"></span><span class="med" style="left: {{bar}}%"></span></div></td><td class="num wide">{{q1}} – {{q3}}</td><td class="num">{{ranked}} / {{results}} 件</td><td class="num wide">{{senders}}</td><td class="wide">{{mark}}</td><td class="num wide">{{best}}</td></tr>
+{{^empty}}<form method="get" action="/kelvrane/compare"><input type="hidden" name="revision" value="{{revision}}"><input type="hidden" name="virtual" value="{{virtual}}">
+<table>
+<tr><th>比較</th><th>順位</th><th>プロセッサ</th><th class="wide">スレッド</th><th>中央値</th><th></th><th class="wide">四分位範囲</th><th>集計</th><th class="wide">送信者</th><th class="wide">信頼度</th><th class="wide">最高</th></tr>
+{{#ranked}}<tr><td><input type="checkbox" name="name" value="{{cpu}}" aria-label="比較"></td><td class="num">{{rank}}</td><td><a href="{{cpu_link}}">{{cpu}}</a></td><td class="num wide">{{threads}}</td><td class="num">{{median}}</td><td><div class="bar" title="{{q1}} – {{q3}}"><span class="iqr" style="left: {{bar_q1}}%; width: {{bar_iqr}}%"></span><span class="med" style="left: {{bar}}%"></span></div></td><td class="num wide">{{q1}} – {{q3}}</td><td class="num">{{ranked}} / {{results}} 件</td><td class="num wide">{{senders}}</td><td class="wide">{{mark}}</td><td class="num wide">{{best}}</td></tr>
 {{/ranked}}</table>
+{{#has_ranked}}<p><button type="submit">選んだプロセッサを比べる (2〜4 個)</button></p>{{/has_ranked}}</form>
 {{^ranked}}<p class="empty">送信者が 5 人以上のプロセッサはまだありません。</p>{{/ranked}}
 {{#has_few}}<h2>参考: 集計される送信者が 5 人に満たないプロセッサ</h2>
 <table>
@@ -147,6 +149,13 @@ const char kResultTemplate[] = R"(<table>
 <tr><th>集計に含む</th><td id="ranked">{{ranked_text}}</td></tr>
 <tr><th>登録日時 (UTC)</th><td>{{date}}</td></tr>
 </table>
+)";
+
+const char kCompareTemplate[] = R"(<p>スレッド数ごとの中央値 ({{kind}})。下段は四分位範囲と、集計した件数 / 全件数です。</p>
+<table>
+<tr><th>スレッド</th>{{#heads}}<th><a href="{{cpu_link}}">{{cpu}}</a></th>{{/heads}}</tr>
+{{#rows}}<tr><td class="num">{{threads}}</td>{{#cells}}<td class="num">{{median}}<br><span class="note">{{range}}<br>{{ranked}}</span></td>{{/cells}}</tr>
+{{/rows}}</table>
 )";
 
 const char kErrorTemplate[] = R"(<p class="error">{{message}}</p>

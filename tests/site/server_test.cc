@@ -362,6 +362,24 @@ TEST_F(SiteTest, OneSenderCannotMakeAModelOrRepeatAResult) {
   EXPECT_NE(ranking->body.find("送信者が 5 人以上のプロセッサはまだありません"), std::string::npos);
 }
 
+TEST_F(SiteTest, ProcessorsComparedSideBySide) {
+  ASSERT_EQ(Post(Confirm(SubmissionQuery(u"a", 1234, 4))), 303);
+  std::string other = SubmissionQuery(u"b", 5678, 2);
+  other.replace(other.find("CPU=Test!"), 9, "CPU=Other");
+  ASSERT_EQ(Post(Confirm(other)), 303);
+  auto page = client_->Get("/kelvrane/compare?name=Test%2B%20CPU&name=Other%20CPU");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200);
+  for (const char* text : {"Test+ CPU", "Other CPU", "1,234", "5,678", "1 / 1 件"}) {
+    EXPECT_NE(page->body.find(text), std::string::npos) << text;
+  }
+  for (const char* bad : {"/kelvrane/compare?name=A", "/kelvrane/compare?name=A&name=B&name=C&name=D&name=E"}) {
+    auto r = client_->Get(bad);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << bad;
+  }
+}
+
 TEST(ClientAddressTest, ForwardedForOnlyFromTrustedPeers) {
   Store store("sqlite::memory:", 1);
   SiteSettings settings;

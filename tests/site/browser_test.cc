@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/utf.h"
+#include "common/version.h"
 #include "publish/result_url.h"
 #include "publish/submission_parser.h"
 #include "tests/site/confirmation_form.h"
@@ -119,7 +120,9 @@ void SeedOthers(const std::string& site, const std::string& submission_url) {
     CString url;
     ASSERT_TRUE(BuildSubmissionUrl(u"ユーザー" + FromUtf8(std::to_string(i + 1)), cpu, os, clock,
                                    {score, s.processors, threads}, &url).ok());
-    const std::string encoded = EncodeUrlForHandOver(url);
+    // Of this build's workload on bare metal, like the pages' default view.
+    const std::string encoded = EncodeUrlForHandOver(url) + "&VERSION=1.0.0&REVISION=" +
+                                std::to_string(kWorkloadRevision) + "&KERNEL=portable&DISTURBED=0&SPREAD=0.5&VM=0";
     const httplib::Headers from = {{"X-Forwarded-For", "192.0.2." + std::to_string(i + 10)}};
     auto page = http.Get(encoded.substr(encoded.find("/kelvrane/")), from);
     ASSERT_TRUE(page && page->status == 200);
@@ -133,7 +136,8 @@ void SeedOthers(const std::string& site, const std::string& submission_url) {
 std::string Disturbed(const std::string& url) {
   const size_t at = url.find("&DISTURBED=");
   if (at == std::string::npos) {
-    return url + "&VERSION=1.0.0&REVISION=1&KERNEL=portable&DISTURBED=1&SPREAD=7.5&VM=0";
+    return url + "&VERSION=1.0.0&REVISION=" + std::to_string(kWorkloadRevision) +
+           "&KERNEL=portable&DISTURBED=1&SPREAD=7.5&VM=0";
   }
   std::string out = url;
   out[at + std::string("&DISTURBED=").size()] = '1';

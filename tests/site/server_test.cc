@@ -307,7 +307,7 @@ TEST_F(SiteTest, RunFieldsStoredMarkedAndGroupedApart) {
   EXPECT_EQ(Api("/kelvrane/api/cpus?revision=2&virtual=0")["cpus"][0]["median"], 5000);
 
   // Pages: this build's revision on bare metal, the others a link away.
-  auto ranking = client_->Get("/kelvrane/ranking?threads=4");
+  auto ranking = client_->Get("/kelvrane/ranking?threads=4&revision=1&virtual=0");
   ASSERT_TRUE(ranking && ranking->status == 200);
   EXPECT_NE(ranking->body.find("3 件中 2 件を集計"), std::string::npos);
   EXPECT_NE(ranking->body.find("revision=1&amp;virtual=1"), std::string::npos);
@@ -357,7 +357,7 @@ TEST_F(SiteTest, OneSenderCannotMakeAModelOrRepeatAResult) {
   const nlohmann::json cpus = Api("/kelvrane/api/cpus?threads=4");
   ASSERT_EQ(cpus["cpus"].size(), 1u);
   EXPECT_EQ(cpus["cpus"][0]["results"], 6);
-  auto ranking = client_->Get("/kelvrane/ranking?threads=4");
+  auto ranking = client_->Get("/kelvrane/ranking?threads=4&revision=1");
   ASSERT_TRUE(ranking);
   EXPECT_NE(ranking->body.find("送信者が 5 人以上のプロセッサはまだありません"), std::string::npos);
 }

@@ -367,7 +367,7 @@ TEST_F(SiteTest, ProcessorsComparedSideBySide) {
   std::string other = SubmissionQuery(u"b", 5678, 2);
   other.replace(other.find("CPU=Test!"), 9, "CPU=Other");
   ASSERT_EQ(Post(Confirm(other)), 303);
-  auto page = client_->Get("/kelvrane/compare?name=Test%2B%20CPU&name=Other%20CPU");
+  auto page = client_->Get("/kelvrane/compare?name=Test%2B%20CPU&name=Other%20CPU&revision=1");
   ASSERT_TRUE(page);
   ASSERT_EQ(page->status, 200);
   for (const char* text : {"Test+ CPU", "Other CPU", "1,234", "5,678", "1 / 1 件"}) {

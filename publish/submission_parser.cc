@@ -1,5 +1,6 @@
 #include "publish/submission_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -8,8 +9,12 @@
 namespace kelvrane {
 namespace {
 
-constexpr std::array<std::string_view, 8> kKeys = {"ACTION", "HANDLE",    "CPU",    "OS",
-                                                   "FREQ",   "PROCESSER", "THREAD", "1354WC"};
+// The first eight are always there; the run's six follow in newer programs.
+constexpr std::array<std::string_view, 14> kKeys = {"ACTION",  "HANDLE",   "CPU",    "OS",        "FREQ",
+                                                    "PROCESSER", "THREAD", "1354WC", "VERSION", "REVISION",
+                                                    "KERNEL",  "DISTURBED", "SPREAD", "VM"};
+constexpr size_t kFirstRunKey = 8;
+constexpr std::array<std::string_view, 4> kKernels = {"avx512", "avx2", "neon", "portable"};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -58,6 +63,70 @@ bool HasControl(std::string_view text) {
   bool found = false;
   ForEachCodePoint(text, [&](uint32_t cp) { found |= cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); });
   return found;
+}
+
+// Unicode's format characters (category Cf): invisible marks that join,
+// hide or reorder the text around them.
+bool IsFormatCharacter(uint32_t cp) {
+  return cp == 0xAD || (cp >= 0x600 && cp <= 0x605) || cp == 0x61C || cp == 0x6DD || cp == 0x70F ||
+         cp == 0x890 || cp == 0x891 || cp == 0x8E2 || cp == 0x180E || (cp >= 0x200B && cp <= 0x200F) ||
+         (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x206F) ||
+         cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) || cp == 0x110BD || cp == 0x110CD ||
+         (cp >= 0x13430 && cp <= 0x1343F) || (cp >= 0x1BCA0 && cp <= 0x1BCA3) || (cp >= 0x1D173 && cp <= 0x1D17A) ||
+         cp == 0xE0001 || (cp >= 0xE0020 && cp <= 0xE007F);
+}
+
+bool HasFormat(std::string_view text) {
+  bool found = false;
+  ForEachCodePoint(text, [&](uint32_t cp) { found |= IsFormatCharacter(cp); });
+  return found;
+}
+
+bool IsPrintableAscii(std::string_view text) {
+  for (char c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+bool IsDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// A whole number as "%d" writes it: digits, no leading zero.
+bool IsPlainNumber(std::string_view text, size_t max_digits) {
+  return IsDigits(text) && text.size() <= max_digits && (text.size() == 1 || text[0] != '0');
+}
+
+// "major.minor.patch" of the program's version.
+bool IsVersionText(std::string_view text) {
+  for (int part = 0; part < 3; ++part) {
+    const size_t dot = part < 2 ? text.find('.') : text.size();
+    if (dot == std::string_view::npos || !IsPlainNumber(text.substr(0, dot), 5)) return false;
+    text.remove_prefix(std::min(text.size(), dot + 1));
+  }
+  return true;
+}
+
+// "%.1f" of a non-negative percentage, as tenths.
+bool ParseTenths(std::string_view text, int32_t* tenths) {
+  if (text.size() < 3 || text[text.size() - 2] != '.') return false;
+  const std::string_view whole = text.substr(0, text.size() - 2), tenth = text.substr(text.size() - 1);
+  if (!IsPlainNumber(whole, 6) || !IsDigits(tenth)) return false;
+  int32_t v = 0;
+  for (char c : whole) v = v * 10 + (c - '0');
+  *tenths = v * 10 + (tenth[0] - '0');
+  return true;
+}
+
+std::optional<bool> ParseFlag(std::string_view text) {
+  if (text == "0") return false;
+  if (text == "1") return true;
+  return std::nullopt;
 }
 
 // "%d" as the program writes it: an optional "-", then digits without a
@@ -113,6 +182,32 @@ bool ReadPassedText(const std::string& key, const std::string& value, size_t max
   for (char& c : *out) {
     if (c == '!') c = '+';
   }
+  return true;
+}
+
+// VERSION..VM, all present.
+template <typename Values>
+bool ReadRunFields(const Values& values, Submission* s, SubmissionError* error) {
+  const std::string& version = *values[kFirstRunKey];
+  if (!IsVersionText(version)) return Fail(error, "VERSION", "バージョンの書式 (例: 1.2.3) ではありません。");
+  s->version = version;
+  if (!ParseInt32Text(*values[kFirstRunKey + 1], &s->revision) || s->revision < 1) {
+    return Fail(error, "REVISION", "1 以上の整数ではありません。");
+  }
+  const std::string& kernel = *values[kFirstRunKey + 2];
+  if (std::find(kKernels.begin(), kKernels.end(), kernel) == kKernels.end()) {
+    return Fail(error, "KERNEL", "avx512, avx2, neon, portable のどれでもありません。");
+  }
+  s->kernel = kernel;
+  s->disturbed = ParseFlag(*values[kFirstRunKey + 3]);
+  if (!s->disturbed) return Fail(error, "DISTURBED", "0 か 1 ではありません。");
+  int32_t tenths = 0;
+  if (!ParseTenths(*values[kFirstRunKey + 4], &tenths)) {
+    return Fail(error, "SPREAD", "小数点以下 1 桁の 0 以上の数 (例: 0.8) ではありません。");
+  }
+  s->spread_tenths = tenths;
+  s->virtual_machine = ParseFlag(*values[kFirstRunKey + 5]);
+  if (!s->virtual_machine) return Fail(error, "VM", "0 か 1 ではありません。");
   return true;
 }
 
@@ -197,16 +292,27 @@ bool ParseSubmissionQuery(std::string_view query, const CheckSettings& settings,
     if (!PercentDecode(pair.substr(eq + 1), &value)) return Fail(error, key, "%エンコードが壊れています。");
     if (!IsValidUtf8(value)) return Fail(error, key, "UTF-8 ではありません。");
     if (HasControl(value)) return Fail(error, key, "制御文字が入っています。");
+    if (HasFormat(value)) return Fail(error, key, "書式制御文字 (ゼロ幅文字や文字の向きの指定) が入っています。");
     values[index] = std::move(value);
   }
-  for (size_t i = 0; i < kKeys.size(); ++i) {
+  for (size_t i = 0; i < kFirstRunKey; ++i) {
     if (!values[i]) return Fail(error, std::string(kKeys[i]), "項目がありません。");
+  }
+  bool any_run_key = false;
+  for (size_t i = kFirstRunKey; i < kKeys.size(); ++i) any_run_key |= values[i].has_value();
+  if (any_run_key) {
+    for (size_t i = kFirstRunKey; i < kKeys.size(); ++i) {
+      if (!values[i]) {
+        return Fail(error, std::string(kKeys[i]), "VERSION から VM までの項目は全部そろって送られます。この項目がありません。");
+      }
+    }
   }
 
   Submission s;
   if (*values[0] != "regist") return Fail(error, "ACTION", "regist ではありません。");
   if (!ReadPassedText("HANDLE", *values[1], 32, &s.handle, error)) return false;
   if (!ReadPassedText("CPU", *values[2], kMaxCpuNameUnits, &s.cpu, error)) return false;
+  if (!IsPrintableAscii(s.cpu)) return Fail(error, "CPU", "プロセッサ名は半角英数字と記号だけです。");
   if (!ReadPassedText("OS", *values[3], kMaxOsNameUnits, &s.os, error)) return false;
   if (!IsClockText(*values[4])) return Fail(error, "FREQ", "クロックの書式 (例: 3.400GHz) ではありません。");
   s.clock = *values[4];
@@ -224,6 +330,7 @@ bool ParseSubmissionQuery(std::string_view query, const CheckSettings& settings,
     return Fail(error, "1354WC", "スコアがありえない値です。");
   }
   s.score = *score;
+  if (any_run_key && !ReadRunFields(values, &s, error)) return false;
   *out = std::move(s);
   return true;
 }

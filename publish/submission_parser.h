@@ -36,6 +36,14 @@ struct Submission {
   int32_t threads = 0;
   int32_t check = 0;
   int32_t score = 0;  // decoded from the check value
+  // How the run went, from the fields a newer program appends. A query
+  // without them is from an older program: revision 1, the rest unknown.
+  std::optional<std::string> version;  // "1.2.3"
+  int32_t revision = 1;                // the workload revision
+  std::optional<std::string> kernel;   // "avx512", "avx2", "neon" or "portable"
+  std::optional<bool> disturbed;
+  std::optional<int32_t> spread_tenths;  // SPREAD in tenths of a percent
+  std::optional<bool> virtual_machine;
 };
 
 struct SubmissionError {
@@ -63,6 +71,14 @@ bool IsValidUtf8(std::string_view bytes);
 
 // `query` is the raw query text after "?", still percent-encoded. Returns
 // false with *error filled when the query is not one the program can send.
+//
+// The run's fields (VERSION, REVISION, KERNEL, DISTURBED, SPREAD, VM) come
+// all six or none: a program writes either all of them or, when older, none,
+// so a partial set was edited by hand and is refused under the first missing
+// field's name. The processor name is CPUID's or the system's: printable
+// ASCII only, so that no look-alike character can make a second group of
+// one model. The other texts may hold any character but control and format
+// characters (zero-width or direction marks that hide or reorder text).
 bool ParseSubmissionQuery(std::string_view query, const CheckSettings& settings, Submission* out,
                           SubmissionError* error);
 

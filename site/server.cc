@@ -6,8 +6,11 @@
 #include <chrono>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <optional>
 
+#include "bench/run_quality.h"
+#include "common/version.h"
 #include "site/secret.h"
 #include "site/templates.h"
 
@@ -103,6 +106,58 @@ bool CpuParam(const httplib::Request& req, httplib::Response& res, const char* n
   return true;
 }
 
+// A revision= and virtual=0|1 pair; false (and a 400 page) when malformed.
+bool KindParams(const httplib::Request& req, httplib::Response& res, GroupFilter* kind) {
+  std::optional<int64_t> revision, virtual_machine;
+  if (!IntParam(req, res, "revision", 1, 1000000, &revision) || !IntParam(req, res, "virtual", 0, 1, &virtual_machine)) {
+    return false;
+  }
+  kind->revision = revision;
+  if (virtual_machine) kind->virtual_machine = *virtual_machine == 1;
+  return true;
+}
+
+// Pages compare this build's workload on bare metal unless asked otherwise.
+GroupFilter PageKind(GroupFilter asked) {
+  return GroupFilter{asked.revision.value_or(kWorkloadRevision), asked.virtual_machine.value_or(false)};
+}
+
+std::string KindName(const GroupFilter& k) {
+  return "リビジョン " + std::to_string(k.revision.value_or(1)) + "・" +
+         (k.virtual_machine.value_or(false) ? "仮想マシン" : "実機");
+}
+
+std::string KindQuery(const GroupFilter& k) {
+  return "revision=" + std::to_string(k.revision.value_or(1)) + "&virtual=" + (k.virtual_machine.value_or(false) ? "1" : "0");
+}
+
+// Links to the other (revision, machine kind) views that have results;
+// nothing when there is only the one shown.
+data KindSelector(const std::vector<GroupFilter>& kinds, const GroupFilter& shown, const std::string& link) {
+  data list{data::type::list};
+  if (kinds.size() < 2) return list;
+  for (const GroupFilter& k : kinds) {
+    data d;
+    d.set("label", KindName(k));
+    d.set("link", link + KindQuery(k));
+    d.set("current", k.revision == shown.revision && k.virtual_machine == shown.virtual_machine);
+    list.push_back(d);
+  }
+  return list;
+}
+
+// 1234567 as "1,234,567".
+std::string Grouped(int64_t n) {
+  std::string digits = std::to_string(n < 0 ? -n : n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return n < 0 ? "-" + out : out;
+}
+
+std::string SpreadText(int64_t tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%"; }
+
 std::string ConfidenceMark(const CpuSummary& s) {
   if (s.senders >= 20) return "◎";
   if (s.senders >= 10) return "○";
@@ -111,15 +166,19 @@ std::string ConfidenceMark(const CpuSummary& s) {
 
 data SummaryData(const CpuSummary& s) {
   data d;
+  const bool counted = s.ranked > 0;
+  const GroupFilter kind{s.revision, s.virtual_machine};
   d.set("cpu", s.cpu);
-  d.set("cpu_link", CpuLink(s.cpu));
+  d.set("cpu_link", CpuLink(s.cpu) + "&" + KindQuery(kind));
   d.set("threads", std::to_string(s.threads));
-  d.set("median", std::to_string(s.median));
-  d.set("q1", std::to_string(s.q1));
-  d.set("q3", std::to_string(s.q3));
-  d.set("results", std::to_string(s.results));
-  d.set("senders", std::to_string(s.senders));
-  d.set("best", std::to_string(s.best));
+  d.set("kind", KindName(kind));
+  d.set("median", counted ? Grouped(s.median) : "—");
+  d.set("q1", counted ? Grouped(s.q1) : "—");
+  d.set("q3", counted ? Grouped(s.q3) : "—");
+  d.set("results", Grouped(s.results));
+  d.set("ranked", Grouped(s.ranked));
+  d.set("senders", Grouped(s.senders));
+  d.set("best", counted ? Grouped(s.best) : "—");
   d.set("mark", ConfidenceMark(s));
   return d;
 }
@@ -134,8 +193,25 @@ data ResultData(const StoredResult& r) {
   d.set("clock", r.clock);
   d.set("processors", std::to_string(r.processors));
   d.set("threads", std::to_string(r.threads));
-  d.set("score", std::to_string(r.score));
+  d.set("score", Grouped(r.score));
   d.set("date", DateText(r.received_at));
+  // The marks of the list: ※ disturbed, VM, the kernel.
+  d.set("disturbed", r.disturbed.value_or(false));
+  d.set("virtual", r.virtual_machine.value_or(false));
+  d.set("kernel", r.kernel.value_or(""));
+  d.set("unranked", !r.ranked);
+  d.set("ranked_text", r.ranked ? std::string("はい")
+                                : r.disturbed.value_or(false) ? std::string("いいえ (測定中にほかの処理に妨げられた結果)")
+                                : r.spread_tenths && static_cast<double>(*r.spread_tenths) >= kMaxSpreadPercent * 10
+                                    ? std::string("いいえ (測定のばらつきが大きい結果)")
+                                    : std::string("いいえ (同じプロセッサのほかの送信者から大きく外れた結果)"));
+  const std::string unknown = "不明";
+  d.set("version", r.version.value_or(unknown));
+  d.set("revision", std::to_string(r.revision));
+  d.set("kernel_text", r.kernel.value_or(unknown));
+  d.set("disturbed_text", r.disturbed ? (*r.disturbed ? "あり ※" : "なし") : unknown);
+  d.set("spread_text", r.spread_tenths ? SpreadText(*r.spread_tenths) : unknown);
+  d.set("virtual_text", r.virtual_machine ? (*r.virtual_machine ? "仮想マシン" : "実機") : unknown);
   return d;
 }
 
@@ -154,6 +230,16 @@ std::string JsonList(const char* key, const std::vector<std::string>& rows) {
     out += rows[i];
   }
   return out + "]}";
+}
+
+// The run's fields of an api/results row, null where the program did not say.
+std::string RunJson(const StoredResult& r) {
+  const auto flag = [](const std::optional<bool>& v) { return v ? (*v ? "true" : "false") : "null"; };
+  return ",\"version\":" + (r.version ? JsonString(*r.version) : "null") +
+         ",\"revision\":" + std::to_string(r.revision) + ",\"kernel\":" + (r.kernel ? JsonString(*r.kernel) : "null") +
+         ",\"disturbed\":" + flag(r.disturbed) +
+         ",\"spread\":" + (r.spread_tenths ? SpreadText(*r.spread_tenths).substr(0, SpreadText(*r.spread_tenths).size() - 1) : "null") +
+         ",\"virtual\":" + flag(r.virtual_machine) + ",\"ranked\":" + (r.ranked ? "true" : "false");
 }
 
 struct Bar {
@@ -305,7 +391,17 @@ void Site::Routes() {
     values.set("clock", s.clock);
     values.set("processors", std::to_string(s.processors));
     values.set("threads", std::to_string(s.threads));
-    values.set("score", std::to_string(s.score));
+    values.set("score", Grouped(s.score));
+    if (s.version) {
+      data run;
+      run.set("version", *s.version);
+      run.set("revision", std::to_string(s.revision));
+      run.set("kernel", s.kernel.value_or(""));
+      run.set("disturbed", s.disturbed.value_or(false));
+      run.set("spread", SpreadText(s.spread_tenths.value_or(0)));
+      run.set("virtual", s.virtual_machine.value_or(false));
+      values.set("run", run);
+    }
     values.set("query", query);
     values.set("issued", std::to_string(issued));
     values.set("token", ConfirmationToken(settings_.secret, query, issued));
@@ -346,7 +442,9 @@ void Site::Routes() {
                               " 件までです。しばらくしてから送ってください。");
       return;
     }
-    res.set_redirect(std::string(kListPath) + "&threads=" + std::to_string(s.threads) + "&mark=" + std::to_string(id),
+    // The list opens at the page and row of the result (the anchor).
+    res.set_redirect(std::string(kListPath) + "&threads=" + std::to_string(s.threads) + "&mark=" + std::to_string(id) +
+                         "#result-" + std::to_string(id),
                      303);
   });
 
@@ -356,9 +454,10 @@ void Site::Routes() {
       return;
     }
     std::optional<int64_t> threads, page, mark;
-    std::optional<std::string> cpu;
+    std::optional<std::string> cpu, search;
     if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !IntParam(req, res, "page", 1, 1000000, &page) ||
-        !IntParam(req, res, "mark", 1, INT64_MAX / 2, &mark) || !CpuParam(req, res, "cpu", &cpu)) {
+        !IntParam(req, res, "mark", 1, INT64_MAX / 2, &mark) || !CpuParam(req, res, "cpu", &cpu) ||
+        !CpuParam(req, res, "q", &search)) {
       return;
     }
     const bool newest = req.get_param_value("sort") == "new";
@@ -366,26 +465,32 @@ void Site::Routes() {
     if (mark) {
       if (const std::optional<StoredResult> r = store_.GetResult(*mark)) {
         int64_t place = 0, total = 0;
-        store_.RankOf(r->threads, r->score, &place, &total);
+        store_.RankOf(*r, true, &place, &total);
         data marked;
         marked.set("id", std::to_string(r->id));
         marked.set("threads", std::to_string(r->threads));
-        marked.set("place", std::to_string(place));
-        marked.set("total", std::to_string(total));
+        marked.set("kind", KindName(GroupFilter{r->revision, r->virtual_machine.value_or(false)}));
+        marked.set("place", Grouped(place));
+        marked.set("total", Grouped(total));
         marked.set("has_median", false);
+        marked.set("unranked", !r->ranked);
         for (const CpuSummary& g : store_.CpuGroups(r->cpu_key)) {
-          if (g.threads == r->threads) {
+          if (g.threads == r->threads && g.revision == r->revision &&
+              g.virtual_machine == r->virtual_machine.value_or(false) && g.ranked > 0) {
             marked.set("has_median", true);
-            marked.set("median", std::to_string(g.median));
+            marked.set("median", Grouped(g.median));
           }
         }
+        // The list mixes revisions and machine kinds: its page is found by
+        // the place among all results of the thread count.
+        store_.RankOf(*r, false, &place, &total);
         values.set("marked", marked);
         // Open the page that holds the marked result.
-        if (!page && !cpu && !newest && threads == r->threads) page = (place - 1) / kPageSize + 1;
+        if (!page && !cpu && !search && !newest && threads == r->threads) page = (place - 1) / kPageSize + 1;
       }
     }
     const int64_t page_number = page.value_or(1);
-    ResultFilter filter{cpu, threads, newest, kPageSize + 1, (page_number - 1) * kPageSize};
+    const ResultFilter filter{cpu, threads, newest, kPageSize + 1, (page_number - 1) * kPageSize, search};
     std::vector<StoredResult> rows = store_.ListResults(filter);
     const bool more = static_cast<int64_t>(rows.size()) > kPageSize;
     if (more) rows.pop_back();
@@ -393,17 +498,19 @@ void Site::Routes() {
     for (size_t i = 0; i < rows.size(); ++i) {
       data row = ResultData(rows[i]);
       row.set("row_mark", mark && *mark == rows[i].id);
-      row.set("position", newest ? "" : std::to_string(filter.offset + static_cast<int64_t>(i) + 1));
+      row.set("position", newest ? "" : Grouped(filter.offset + static_cast<int64_t>(i) + 1));
       list.push_back(row);
     }
     values.set("rows", list);
     values.set("cpu", cpu.value_or(""));
+    values.set("search", search.value_or(""));
     values.set("threads", threads ? std::to_string(*threads) : "");
     values.set("by_score", !newest);
     values.set("by_new", newest);
     values.set("page", std::to_string(page_number));
     std::string link = std::string(kListPath);
     if (cpu) link += "&cpu=" + UrlEncode(*cpu);
+    if (search) link += "&q=" + UrlEncode(*search);
     if (threads) link += "&threads=" + std::to_string(*threads);
     if (newest) link += "&sort=new";
     if (mark) link += "&mark=" + std::to_string(*mark);
@@ -415,20 +522,33 @@ void Site::Routes() {
 
   server_.Get("/kelvrane/ranking", [this](const httplib::Request& req, httplib::Response& res) {
     std::optional<int64_t> threads, page;
-    if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !IntParam(req, res, "page", 1, 100000, &page)) {
+    GroupFilter asked;
+    if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !IntParam(req, res, "page", 1, 100000, &page) ||
+        !KindParams(req, res, &asked)) {
       return;
     }
-    const std::vector<CpuSummary> groups = threads ? store_.ListCpus(threads) : store_.ListCpusAllProcessors();
+    const GroupFilter kind = PageKind(asked);
+    const std::vector<CpuSummary> groups = threads ? store_.ListCpus(threads, kind) : store_.ListCpusAllProcessors(kind);
     // A page of the ranked and of the others each, so the page stays light
     // with thousands of models.
     const int64_t first = (page.value_or(1) - 1) * kRankingPageSize, last = first + kRankingPageSize;
     data ranked{data::type::list}, few{data::type::list};
-    int64_t rank = 0, others = 0;
+    int64_t rank = 0, others = 0, results = 0, counted = 0, top = 0;
     for (const CpuSummary& g : groups) {
-      if (g.results >= kMinRankedResults) {
+      if (g.senders >= kMinRankedSenders) top = std::max(top, g.q3);
+    }
+    for (const CpuSummary& g : groups) {
+      results += g.results;
+      counted += g.ranked;
+      if (g.senders >= kMinRankedSenders) {
         if (++rank > first && rank <= last) {
           data d = SummaryData(g);
           d.set("rank", std::to_string(rank));
+          // Bars against the first: the median and the quartile range.
+          const auto percent = [&](int64_t v) { return Num(100.0 * static_cast<double>(v) / static_cast<double>(std::max<int64_t>(1, top))); };
+          d.set("bar", percent(g.median));
+          d.set("bar_q1", percent(g.q1));
+          d.set("bar_iqr", percent(g.q3 - g.q1));
           ranked.push_back(d);
         }
       } else if (++others > first && others <= last) {
@@ -436,11 +556,23 @@ void Site::Routes() {
       }
     }
     data values;
-    const std::string link = "/kelvrane/ranking?" + (threads ? "threads=" + std::to_string(*threads) + "&" : "") + "page=";
+    const std::string base = "/kelvrane/ranking?" + (threads ? "threads=" + std::to_string(*threads) + "&" : "");
+    const std::string link = base + KindQuery(kind) + "&page=";
     if (page.value_or(1) > 1) values.set("prev", link + std::to_string(page.value_or(1) - 1));
     if (rank > last || others > last) values.set("next", link + std::to_string(page.value_or(1) + 1));
     values.set("ranked", ranked);
     values.set("few", few);
+    values.set("empty", groups.empty());
+    const data kinds = KindSelector(store_.GroupKinds(), kind, base);
+    values.set("has_kinds", !kinds.list_value().empty());
+    values.set("kinds", kinds);
+    values.set("has_few", !few.list_value().empty());
+    values.set("has_ranked", !ranked.list_value().empty());
+    values.set("kind", KindName(kind));
+    values.set("revision", std::to_string(*kind.revision));
+    values.set("virtual", *kind.virtual_machine ? "1" : "0");
+    values.set("counted", Grouped(counted));
+    values.set("results", Grouped(results));
     values.set("threads", threads ? std::to_string(*threads) : "");
     values.set("view", threads ? std::to_string(*threads) + " スレッドでの順位"
                                : std::string("全論理プロセッサ (スレッド数 = 論理プロセッサ数) での順位"));
@@ -450,13 +582,37 @@ void Site::Routes() {
   server_.Get("/kelvrane/cpu", [this](const httplib::Request& req, httplib::Response& res) {
     std::optional<std::string> cpu;
     std::optional<int64_t> threads;
-    if (!CpuParam(req, res, "name", &cpu) || !IntParam(req, res, "threads", 1, kMaxThreads, &threads)) return;
-    const std::vector<CpuSummary> groups = cpu ? store_.CpuGroups(*cpu) : std::vector<CpuSummary>{};
-    if (groups.empty()) {
+    GroupFilter asked;
+    if (!CpuParam(req, res, "name", &cpu) || !IntParam(req, res, "threads", 1, kMaxThreads, &threads) ||
+        !KindParams(req, res, &asked)) {
+      return;
+    }
+    const std::vector<CpuSummary> all = cpu ? store_.CpuGroups(*cpu) : std::vector<CpuSummary>{};
+    if (all.empty()) {
       ErrorPage(res, 404, "このプロセッサの結果はありません。");
       return;
     }
-    if (!threads) {
+    // This build's workload on bare metal unless asked, or else the kind
+    // this processor has results of.
+    std::vector<GroupFilter> kinds;
+    for (const CpuSummary& g : all) {
+      const GroupFilter k{g.revision, g.virtual_machine};
+      if (kinds.empty() || kinds.back().revision != k.revision || kinds.back().virtual_machine != k.virtual_machine) {
+        kinds.push_back(k);
+      }
+    }
+    GroupFilter kind = PageKind(asked);
+    auto of_kind = [&](const CpuSummary& g) {
+      return g.revision == *kind.revision && g.virtual_machine == *kind.virtual_machine;
+    };
+    if (!asked.revision && !asked.virtual_machine && std::none_of(all.begin(), all.end(), of_kind)) kind = kinds.front();
+    std::vector<CpuSummary> groups;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(groups), of_kind);
+    if (groups.empty()) {
+      ErrorPage(res, 404, "このプロセッサの " + KindName(kind) + " の結果はありません。");
+      return;
+    }
+    if (!threads || std::none_of(groups.begin(), groups.end(), [&](const CpuSummary& g) { return g.threads == *threads; })) {
       threads = std::max_element(groups.begin(), groups.end(), [](const CpuSummary& a, const CpuSummary& b) {
                   return a.results < b.results;
                 })->threads;
@@ -464,19 +620,22 @@ void Site::Routes() {
     data values;
     std::vector<int64_t> medians;
     data table{data::type::list};
+    int64_t shown_results = 0, shown_ranked = 0, shown_median = 0;
     for (const CpuSummary& g : groups) {
-      medians.push_back(g.median);
+      medians.push_back(g.ranked > 0 ? g.median : 0);
       data d = SummaryData(g);
-      d.set("link", CpuLink(g.cpu) + "&threads=" + std::to_string(g.threads));
+      d.set("link", CpuLink(g.cpu) + "&" + KindQuery(kind) + "&threads=" + std::to_string(g.threads));
       table.push_back(d);
+      if (g.threads == *threads) shown_results = g.results, shown_ranked = g.ranked, shown_median = g.median;
     }
     data median_bars{data::type::list};
     const std::vector<Bar> bars = Bars(medians, 8);
     for (size_t i = 0; i < bars.size(); ++i) {
-      median_bars.push_back(BarData(bars[i], std::to_string(groups[i].threads), std::to_string(groups[i].median)));
+      median_bars.push_back(BarData(bars[i], std::to_string(groups[i].threads), Grouped(medians[i])));
     }
-    // The distribution: 20 equal bins from the lowest to the highest score.
-    const std::vector<int64_t> scores = store_.CpuScores(*cpu, *threads);
+    // The distribution: 20 equal bins from the lowest to the highest score,
+    // a count axis and the median the ranking uses.
+    const std::vector<int64_t> scores = store_.CpuScores(*cpu, *threads, kind);
     data histogram{data::type::list};
     if (!scores.empty()) {
       const int64_t low = scores.front(), high = scores.back();
@@ -487,17 +646,87 @@ void Site::Routes() {
       for (size_t i = 0; i < hbars.size(); ++i) {
         const int64_t from = low + span * static_cast<int64_t>(i) / bins;
         const int64_t to = low + span * static_cast<int64_t>(i + 1) / bins - 1;
-        histogram.push_back(BarData(hbars[i], std::to_string(from) + "–" + std::to_string(to), std::to_string(counts[i])));
+        histogram.push_back(BarData(hbars[i], Grouped(from) + "–" + Grouped(to), Grouped(counts[i])));
       }
-      values.set("low", std::to_string(low));
-      values.set("high", std::to_string(high));
+      const int64_t most = *std::max_element(counts.begin(), counts.end());
+      values.set("count_top", Grouped(most));
+      values.set("count_half", most >= 2 ? Grouped(most / 2) : "");
+      values.set("low", Grouped(low));
+      values.set("high", Grouped(high));
+      if (shown_ranked > 0) {
+        const double x = 40.0 + 590.0 * static_cast<double>(shown_median - low) / static_cast<double>(span);
+        values.set("median_x", Num(x));
+        values.set("median_label", "中央値 " + Grouped(shown_median));
+      }
     }
     values.set("medians", median_bars);
     values.set("groups", table);
     values.set("histogram", histogram);
+    values.set("kind", KindName(kind));
+    const data selector = KindSelector(kinds, kind, CpuLink(*cpu) + "&");
+    values.set("has_kinds", !selector.list_value().empty());
+    values.set("kinds", selector);
     values.set("shown_threads", std::to_string(*threads));
+    values.set("shown_results", Grouped(shown_results));
+    values.set("shown_ranked", Grouped(shown_ranked));
     values.set("list_link", std::string(kListPath) + "&cpu=" + UrlEncode(*cpu));
     res.set_content(Render(*cpu, kCpuTemplate, values), kHtml);
+  });
+
+  server_.Get("/kelvrane/compare", [this](const httplib::Request& req, httplib::Response& res) {
+    GroupFilter asked;
+    if (!KindParams(req, res, &asked)) return;
+    const GroupFilter kind = PageKind(asked);
+    const size_t count = req.get_param_value_count("name");
+    if (count < 2 || count > 4) {
+      ErrorPage(res, 400, "比べるプロセッサを 2 から 4 個選んでください。");
+      return;
+    }
+    // Processors side by side: a row per thread count, a column each.
+    std::vector<std::string> names;
+    std::map<int64_t, std::vector<std::optional<CpuSummary>>> by_threads;
+    for (size_t i = 0; i < count; ++i) {
+      const std::string text = req.get_param_value("name", i);
+      if (text.empty() || text.size() > 1024 || !IsValidUtf8(text)) {
+        ErrorPage(res, 400, "項目 name のプロセッサ名が正しくありません。");
+        return;
+      }
+      names.push_back(NormaliseCpuName(text));
+      for (const CpuSummary& g : store_.CpuGroups(names.back())) {
+        if (g.revision != *kind.revision || g.virtual_machine != *kind.virtual_machine) continue;
+        auto& row = by_threads[g.threads];
+        row.resize(count);
+        row[i] = g;
+      }
+    }
+    data heads{data::type::list}, rows{data::type::list};
+    for (const std::string& n : names) {
+      data d;
+      d.set("cpu", n);
+      d.set("cpu_link", CpuLink(n) + "&" + KindQuery(kind));
+      heads.push_back(d);
+    }
+    for (auto& [threads, groups] : by_threads) {
+      groups.resize(count);
+      data cells{data::type::list};
+      for (const std::optional<CpuSummary>& g : groups) {
+        data cell;
+        const bool known = g && g->ranked > 0;
+        cell.set("median", known ? Grouped(g->median) : "—");
+        cell.set("range", known ? Grouped(g->q1) + " – " + Grouped(g->q3) : "");
+        cell.set("ranked", g ? Grouped(g->ranked) + " / " + Grouped(g->results) + " 件" : "");
+        cells.push_back(cell);
+      }
+      data row;
+      row.set("threads", std::to_string(threads));
+      row.set("cells", cells);
+      rows.push_back(row);
+    }
+    data values;
+    values.set("heads", heads);
+    values.set("rows", rows);
+    values.set("kind", KindName(kind));
+    res.set_content(Render("プロセッサの比較", kCompareTemplate, values), kHtml);
   });
 
   server_.Get("/kelvrane/result", [this](const httplib::Request& req, httplib::Response& res) {
@@ -520,25 +749,29 @@ void Site::Routes() {
     }
     std::vector<std::string> results;
     for (const StoredResult& r : store_.ListResults(ResultFilter{cpu, threads, false, limit.value_or(50),
-                                                                 offset.value_or(0)})) {
+                                                                 offset.value_or(0), std::nullopt})) {
       results.push_back("{\"id\":" + std::to_string(r.id) + ",\"handle\":" + JsonString(r.handle) +
                         ",\"cpu\":" + JsonString(r.cpu_key) + ",\"os\":" + JsonString(r.os) +
                         ",\"clock\":" + JsonString(r.clock) + ",\"processors\":" + std::to_string(r.processors) +
                         ",\"threads\":" + std::to_string(r.threads) + ",\"score\":" + std::to_string(r.score) +
-                        ",\"received_at\":\"" + Iso8601(r.received_at) + "\"}");
+                        ",\"received_at\":\"" + Iso8601(r.received_at) + "\"" + RunJson(r) + "}");
     }
     res.set_content(JsonList("results", results), "application/json");
   });
 
   server_.Get("/kelvrane/api/cpus", [this](const httplib::Request& req, httplib::Response& res) {
     std::optional<int64_t> threads;
-    if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads)) return;
+    GroupFilter kind;
+    if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !KindParams(req, res, &kind)) return;
     std::vector<std::string> cpus;
-    for (const CpuSummary& g : store_.ListCpus(threads)) {
+    for (const CpuSummary& g : store_.ListCpus(threads, kind)) {
+      const auto counted = [&](int64_t v) { return g.ranked > 0 ? std::to_string(v) : std::string("null"); };
       cpus.push_back("{\"cpu\":" + JsonString(g.cpu) + ",\"threads\":" + std::to_string(g.threads) +
-                     ",\"results\":" + std::to_string(g.results) + ",\"median\":" + std::to_string(g.median) +
-                     ",\"q1\":" + std::to_string(g.q1) + ",\"q3\":" + std::to_string(g.q3) +
-                     ",\"best\":" + std::to_string(g.best) + "}");
+                     ",\"revision\":" + std::to_string(g.revision) +
+                     ",\"virtual\":" + (g.virtual_machine ? "true" : "false") +
+                     ",\"results\":" + std::to_string(g.results) + ",\"ranked\":" + std::to_string(g.ranked) +
+                     ",\"median\":" + counted(g.median) + ",\"q1\":" + counted(g.q1) +
+                     ",\"q3\":" + counted(g.q3) + ",\"best\":" + counted(g.best) + "}");
     }
     res.set_content(JsonList("cpus", cpus), "application/json");
   });

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/utf.h"
+#include "common/version.h"
 #include "publish/result_url.h"
 #include "site/server.h"
 #include "site/store.h"
@@ -67,6 +68,19 @@ void Seed(Store& store, const Options& o) {
     r.threads = threads;
     r.score = std::max<int64_t>(1, static_cast<int64_t>(per_thread * static_cast<double>(threads) * noise(random)));
     r.received_at = 1700000000 + i;
+    // Groups of every kind: a tenth on another workload revision, an eighth
+    // of the senders on virtual machines, half of the rest from programs
+    // that did not say; some runs disturbed or too spread to count.
+    if (sender % 2 == 0 || sender % 8 == 1) {
+      r.version = "1.0.0";
+      r.kernel = "avx2";
+      r.revision = random() % 10 == 0 ? kWorkloadRevision + 1 : kWorkloadRevision;
+      r.virtual_machine = sender % 8 == 1;
+      r.disturbed = random() % 33 == 0;
+      r.spread_tenths = static_cast<int64_t>(random() % 60);
+    } else {
+      r.revision = kWorkloadRevision;
+    }
     rows.push_back(std::move(r));
     senders.push_back("bench-sender-" + std::to_string(sender));
     if (static_cast<int64_t>(rows.size()) == batch || i + 1 == o.rows) {
@@ -196,6 +210,7 @@ int main(int argc, char** argv) {
       {"api/cpus?threads=1", Measure(client, {"/kelvrane/api/cpus?threads=1"}, o.requests)},
       {"api/cpus (all)", Measure(client, {"/kelvrane/api/cpus"}, o.requests)},
       {"ranking page (all processors)", Measure(client, {"/kelvrane/ranking"}, o.requests)},
+      {"ranking page, 1 thread, VMs", Measure(client, {"/kelvrane/ranking?threads=1&virtual=1"}, o.requests)},
       {"per-processor page", Measure(client, cpu_pages, o.requests)},
       {"api/results?limit=50", Measure(client, {"/kelvrane/api/results?limit=50"}, o.requests)},
   };

@@ -11,6 +11,7 @@ extern const char kListTemplate[];
 extern const char kRankingTemplate[];
 extern const char kCpuTemplate[];
 extern const char kResultTemplate[];
+extern const char kCompareTemplate[];
 extern const char kErrorTemplate[];
 
 }  // namespace kelvrane::site

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/utf.h"
+#include "common/version.h"
 #include "publish/result_url.h"
 #include "publish/submission_parser.h"
 #include "tests/site/confirmation_form.h"
@@ -77,6 +78,13 @@ class WebDriver {
   std::string Text(const std::string& element) {
     return Call("GET", session_ + "/element/" + element + "/text").get<std::string>();
   }
+  std::string Attribute(const std::string& element, const std::string& name) {
+    const json value = Call("GET", session_ + "/element/" + element + "/attribute/" + name);
+    return value.is_string() ? value.get<std::string>() : "";
+  }
+  void Resize(int width, int height) {
+    Call("POST", session_ + "/window/rect", {{"width", width}, {"height", height}});
+  }
   void Screenshot(const std::string& path) {
     const std::string base64 = Call("GET", session_ + "/screenshot").get<std::string>();
     std::string png(base64.size(), '\0');
@@ -112,7 +120,9 @@ void SeedOthers(const std::string& site, const std::string& submission_url) {
     CString url;
     ASSERT_TRUE(BuildSubmissionUrl(u"ユーザー" + FromUtf8(std::to_string(i + 1)), cpu, os, clock,
                                    {score, s.processors, threads}, &url).ok());
-    const std::string encoded = EncodeUrlForHandOver(url);
+    // Of this build's workload on bare metal, like the pages' default view.
+    const std::string encoded = EncodeUrlForHandOver(url) + "&VERSION=1.0.0&REVISION=" +
+                                std::to_string(kWorkloadRevision) + "&KERNEL=portable&DISTURBED=0&SPREAD=0.5&VM=0";
     const httplib::Headers from = {{"X-Forwarded-For", "192.0.2." + std::to_string(i + 10)}};
     auto page = http.Get(encoded.substr(encoded.find("/kelvrane/")), from);
     ASSERT_TRUE(page && page->status == 200);
@@ -121,11 +131,25 @@ void SeedOthers(const std::string& site, const std::string& submission_url) {
   }
 }
 
+// The program's URL as a disturbed run would send it: its run fields with
+// DISTURBED=1, or all six added when the program wrote none.
+std::string Disturbed(const std::string& url) {
+  const size_t at = url.find("&DISTURBED=");
+  if (at == std::string::npos) {
+    return url + "&VERSION=1.0.0&REVISION=" + std::to_string(kWorkloadRevision) +
+           "&KERNEL=portable&DISTURBED=1&SPREAD=7.5&VM=0";
+  }
+  std::string out = url;
+  out[at + std::string("&DISTURBED=").size()] = '1';
+  return out;
+}
+
 TEST(BrowserTest, ProgramsUrlConfirmedInChromiumIsListedMarked) {
-  const std::string driver = Env("KELVRANE_TEST_WEBDRIVER"), url = Env("KELVRANE_TEST_SUBMISSION_URL"),
+  const std::string driver = Env("KELVRANE_TEST_WEBDRIVER"), program_url = Env("KELVRANE_TEST_SUBMISSION_URL"),
                     site = Env("KELVRANE_TEST_SITE"), shots = Env("KELVRANE_SCREENSHOT_DIR");
-  if (driver.empty() || url.empty() || site.empty()) GTEST_SKIP() << "needs scripts/test-site.sh";
-  SeedOthers(site, url);
+  if (driver.empty() || program_url.empty() || site.empty()) GTEST_SKIP() << "needs scripts/test-site.sh";
+  SeedOthers(site, program_url);
+  const std::string url = Disturbed(program_url);
 
   WebDriver browser(driver);
   browser.Start();
@@ -142,14 +166,34 @@ TEST(BrowserTest, ProgramsUrlConfirmedInChromiumIsListedMarked) {
   }
   ASSERT_NE(browser.Url().find("fftentry2.cgi?ACTION=noregist"), std::string::npos) << browser.Url();
   EXPECT_NE(browser.Text(browser.Find("#marked")).find("を登録しました"), std::string::npos);
-  const std::string row = browser.Text(browser.Find("tr.mark"));
+  const std::string row_element = browser.Find("tr.mark");
+  const std::string row = browser.Text(row_element);
   EXPECT_NE(row.find(Env("KELVRANE_TEST_HANDLE")), std::string::npos) << row;
+  // A disturbed run: marked, and left out of the medians.
+  EXPECT_NE(row.find("※"), std::string::npos) << row;
+  EXPECT_NE(browser.Attribute(row_element, "class").find("unranked"), std::string::npos);
+  EXPECT_NE(browser.Text(browser.Find("#marked")).find("集計には含まれません"), std::string::npos);
   if (!shots.empty()) browser.Screenshot(shots + "/site-list.png");
 
-  browser.Click(browser.Find("tr.mark td:nth-child(3) a"));
+  browser.Click(browser.Find("tr.mark td:last-child a"));
+  EXPECT_NE(browser.Text(browser.Find("#ranked")).find("いいえ"), std::string::npos);
+  if (!shots.empty()) browser.Screenshot(shots + "/site-result.png");
+  browser.Click(browser.Find("table a"));  // the processor
   browser.Find("svg rect");  // waits for the page: a missing element is an error
   EXPECT_NE(browser.Url().find("/kelvrane/cpu?name="), std::string::npos);
   if (!shots.empty()) browser.Screenshot(shots + "/site-processor.png");
+
+  // The ranking and the list on a desktop and on a phone.
+  for (const int width : {1280, 390}) {
+    if (shots.empty()) break;
+    browser.Resize(width, 900);
+    browser.Open(site + "/kelvrane/ranking?threads=1");
+    browser.Find(".bar");
+    browser.Screenshot(shots + "/site-ranking-" + std::to_string(width) + ".png");
+    browser.Open(site + "/kelvrane/fftentry2.cgi?ACTION=noregist&threads=1");
+    browser.Find("tr.unranked");
+    browser.Screenshot(shots + "/site-list-" + std::to_string(width) + ".png");
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -245,6 +246,138 @@ TEST_F(SiteTest, RateLimitPerSenderBehindATrustedProxy) {
   EXPECT_EQ(send("203.0.113.5", 3), 429);
   EXPECT_EQ(send("203.0.113.6", 4), 303);
   EXPECT_EQ(Stored(), 3u);
+}
+
+// A query with the run's fields a newer program appends.
+std::string WithRun(const std::string& query, const std::string& revision, const std::string& disturbed,
+                    const std::string& vm) {
+  return query + "&VERSION=1.4.0&REVISION=" + revision + "&KERNEL=avx2&DISTURBED=" + disturbed + "&SPREAD=0.8&VM=" + vm;
+}
+
+TEST_F(SiteTest, RunFieldsStoredMarkedAndGroupedApart) {
+  const std::string from[] = {"192.0.2.1", "192.0.2.2", "192.0.2.3"};
+  ASSERT_EQ(Post(Confirm(SubmissionQuery(u"old", 1000)), nullptr, {{"X-Forwarded-For", from[0]}}), 303);
+  ASSERT_EQ(Post(Confirm(WithRun(SubmissionQuery(u"quiet", 1100), "1", "0", "0")), nullptr,
+                 {{"X-Forwarded-For", from[1]}}),
+            303);
+  ASSERT_EQ(Post(Confirm(WithRun(SubmissionQuery(u"busy", 9000), "1", "1", "0")), nullptr,
+                 {{"X-Forwarded-For", from[2]}}),
+            303);
+  ASSERT_EQ(Post(Confirm(WithRun(SubmissionQuery(u"guest", 700), "1", "0", "1")), nullptr,
+                 {{"X-Forwarded-For", from[2]}}),
+            303);
+  ASSERT_EQ(Post(Confirm(WithRun(SubmissionQuery(u"next", 5000), "2", "0", "0")), nullptr,
+                 {{"X-Forwarded-For", from[2]}}),
+            303);
+
+  std::map<std::string, nlohmann::json> by_handle;
+  const nlohmann::json results = Api("/kelvrane/api/results");
+  for (const nlohmann::json& r : results["results"]) by_handle[r["handle"]] = r;
+  ASSERT_EQ(by_handle.size(), 5u);
+  const nlohmann::json& old = by_handle["old"];
+  EXPECT_EQ(old["revision"], 1);
+  for (const char* key : {"version", "kernel", "disturbed", "spread", "virtual"}) {
+    EXPECT_TRUE(old[key].is_null()) << key;
+  }
+  EXPECT_EQ(old["ranked"], true);
+  const nlohmann::json& busy = by_handle["busy"];
+  EXPECT_EQ(busy["version"], "1.4.0");
+  EXPECT_EQ(busy["kernel"], "avx2");
+  EXPECT_EQ(busy["disturbed"], true);
+  EXPECT_EQ(busy["spread"], 0.8);
+  EXPECT_EQ(busy["virtual"], false);
+  EXPECT_EQ(busy["ranked"], false);
+  EXPECT_EQ(by_handle["guest"]["virtual"], true);
+
+  // Every group without a filter, each saying its revision and machine kind.
+  const nlohmann::json all = Api("/kelvrane/api/cpus");
+  ASSERT_EQ(all["cpus"].size(), 3u);
+  for (const nlohmann::json& g : all["cpus"]) {
+    SCOPED_TRACE(g.dump());
+    const bool bare_first = g["revision"] == 1 && g["virtual"] == false;
+    EXPECT_EQ(g["results"], bare_first ? 3 : 1);
+    EXPECT_EQ(g["ranked"], bare_first ? 2 : 1);
+    if (bare_first) {
+      EXPECT_EQ(g["median"], 1050);  // the disturbed 9000 left out
+    }
+  }
+  const nlohmann::json guests = Api("/kelvrane/api/cpus?virtual=1");
+  ASSERT_EQ(guests["cpus"].size(), 1u);
+  EXPECT_EQ(guests["cpus"][0]["median"], 700);
+  EXPECT_EQ(Api("/kelvrane/api/cpus?revision=2&virtual=0")["cpus"][0]["median"], 5000);
+
+  // Pages: this build's revision on bare metal, the others a link away.
+  auto ranking = client_->Get("/kelvrane/ranking?threads=4&revision=1&virtual=0");
+  ASSERT_TRUE(ranking && ranking->status == 200);
+  EXPECT_NE(ranking->body.find("3 件中 2 件を集計"), std::string::npos);
+  EXPECT_NE(ranking->body.find("revision=1&amp;virtual=1"), std::string::npos);
+  EXPECT_NE(ranking->body.find("revision=2&amp;virtual=0"), std::string::npos);
+  auto list = client_->Get("/kelvrane/fftentry2.cgi?ACTION=noregist");
+  ASSERT_TRUE(list && list->status == 200);
+  EXPECT_NE(list->body.find("class=\"disturbed\""), std::string::npos);
+  EXPECT_NE(list->body.find("class=\"tag vm\">VM"), std::string::npos);
+  EXPECT_NE(list->body.find(" unranked\""), std::string::npos);
+  auto result = client_->Get("/kelvrane/result?id=" + std::to_string(busy["id"].get<int64_t>()));
+  ASSERT_TRUE(result && result->status == 200);
+  EXPECT_NE(result->body.find("いいえ (測定中にほかの処理に妨げられた結果)"), std::string::npos);
+  for (const char* bad : {"/kelvrane/api/cpus?virtual=2", "/kelvrane/api/cpus?revision=0", "/kelvrane/ranking?virtual=x"}) {
+    auto r = client_->Get(bad);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << bad;
+  }
+}
+
+TEST_F(SiteTest, OneSenderCannotMakeAModelOrRepeatAResult) {
+  // A look-alike name (a no-break space) is refused: nothing stored.
+  std::string query = SubmissionQuery(u"x", 5000);
+  const size_t blank = query.find("CPU=Test!%20CPU");
+  ASSERT_NE(blank, std::string::npos) << query;
+  std::string look_alike = query;
+  look_alike.replace(blank, 15, "CPU=Test!%C2%A0CPU");
+  auto page = client_->Get("/kelvrane/fftsend2.cgi?" + look_alike);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 400);
+  EXPECT_NE(page->body.find("CPU"), std::string::npos);
+  // Folded blanks key one group.
+  std::string padded = query;
+  padded.replace(blank, 15, "CPU=Test!%20%20CPU%20");
+  ASSERT_EQ(Post(Confirm(padded)), 303);
+
+  // The same submission URL opened and confirmed twice stores one row.
+  const std::string twice = SubmissionQuery(u"twice", 5100);
+  std::string first, second;
+  ASSERT_EQ(Post(Confirm(twice), &first), 303);
+  now_ += 60;
+  ASSERT_EQ(Post(Confirm(twice), &second), 303);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(Stored(), 2u);
+
+  // Five results of one sender do not rank a model with the others.
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(Post(Confirm(SubmissionQuery(u"x", 5200 + i))), 303);
+  const nlohmann::json cpus = Api("/kelvrane/api/cpus?threads=4");
+  ASSERT_EQ(cpus["cpus"].size(), 1u);
+  EXPECT_EQ(cpus["cpus"][0]["results"], 6);
+  auto ranking = client_->Get("/kelvrane/ranking?threads=4&revision=1");
+  ASSERT_TRUE(ranking);
+  EXPECT_NE(ranking->body.find("送信者が 5 人以上のプロセッサはまだありません"), std::string::npos);
+}
+
+TEST_F(SiteTest, ProcessorsComparedSideBySide) {
+  ASSERT_EQ(Post(Confirm(SubmissionQuery(u"a", 1234, 4))), 303);
+  std::string other = SubmissionQuery(u"b", 5678, 2);
+  other.replace(other.find("CPU=Test!"), 9, "CPU=Other");
+  ASSERT_EQ(Post(Confirm(other)), 303);
+  auto page = client_->Get("/kelvrane/compare?name=Test%2B%20CPU&name=Other%20CPU&revision=1");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200);
+  for (const char* text : {"Test+ CPU", "Other CPU", "1,234", "5,678", "1 / 1 件"}) {
+    EXPECT_NE(page->body.find(text), std::string::npos) << text;
+  }
+  for (const char* bad : {"/kelvrane/compare?name=A", "/kelvrane/compare?name=A&name=B&name=C&name=D&name=E"}) {
+    auto r = client_->Get(bad);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << bad;
+  }
 }
 
 TEST(ClientAddressTest, ForwardedForOnlyFromTrustedPeers) {

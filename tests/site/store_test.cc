@@ -64,6 +64,29 @@ Submission Result(const std::string& cpu, int32_t threads, int32_t score, const 
   return s;
 }
 
+const GroupFilter kBareMetal{1, false};
+
+// A newer program's submission: how the run went.
+Submission Run(Submission s, int32_t revision, std::optional<bool> on_vm, bool disturbed = false,
+               int32_t spread_tenths = 8) {
+  s.version = "1.4.0";
+  s.revision = revision;
+  s.kernel = "avx2";
+  s.disturbed = disturbed;
+  s.spread_tenths = spread_tenths;
+  s.virtual_machine = on_vm;
+  return s;
+}
+
+std::optional<CpuSummary> Kind(const std::vector<CpuSummary>& groups, int64_t revision, bool on_vm) {
+  for (const CpuSummary& g : groups) {
+    if (g.revision == revision && g.virtual_machine == on_vm) return g;
+  }
+  return std::nullopt;
+}
+
+std::optional<StoredResult> ById(Store& store, int64_t id) { return store.GetResult(id); }
+
 int64_t Add(Store& store, const Submission& s, const std::string& sender, int64_t now = 1000000) {
   static int tokens = 0;
   int64_t id = 0;
@@ -99,12 +122,12 @@ const StoreCase kCases[] = {
      [](Store& store) {
        int64_t id = 0;
        for (int i = 0; i < 2; ++i) {
-         EXPECT_EQ(store.Insert(Result("A", 1, 100), "s", "p", "t" + std::to_string(i), 10000 + i, 2, &id),
+         EXPECT_EQ(store.Insert(Result("A", 1, 100 + i), "s", "p", "t" + std::to_string(i), 10000 + i, 2, &id),
                    InsertOutcome::kStored);
        }
-       EXPECT_EQ(store.Insert(Result("A", 1, 100), "s", "p", "t2", 10002, 2, &id), InsertOutcome::kRateLimited);
+       EXPECT_EQ(store.Insert(Result("A", 1, 102), "s", "p", "t2", 10002, 2, &id), InsertOutcome::kRateLimited);
        EXPECT_EQ(store.Insert(Result("A", 1, 100), "other", "p", "t3", 10002, 2, &id), InsertOutcome::kStored);
-       EXPECT_EQ(store.Insert(Result("A", 1, 100), "s", "p", "t4", 10000 + 3601, 2, &id), InsertOutcome::kStored);
+       EXPECT_EQ(store.Insert(Result("A", 1, 104), "s", "p", "t4", 10000 + 3601, 2, &id), InsertOutcome::kStored);
        // The limit does not turn a repeated confirmation into a refusal.
        EXPECT_EQ(store.Insert(Result("A", 1, 100), "s", "p", "t0", 10003, 2, &id), InsertOutcome::kAlreadyStored);
        EXPECT_EQ(store.ListResults({}).size(), 4u);
@@ -157,13 +180,13 @@ const StoreCase kCases[] = {
        EXPECT_FALSE(store.GetResult(hide));
        EXPECT_TRUE(store.GetResult(keep));
        ASSERT_EQ(store.ListResults({}).size(), 1u);
-       EXPECT_EQ(store.CpuScores("H", 2), std::vector<int64_t>{100});
+       EXPECT_EQ(store.CpuScores("H", 2, kBareMetal), std::vector<int64_t>{100});
        const std::optional<CpuSummary> g = Group(store.ListCpus(2), "H", 2);
        ASSERT_TRUE(g);
        EXPECT_EQ(g->senders, 1);
        EXPECT_EQ(g->best, 100);
        int64_t place = 0, total = 0;
-       store.RankOf(2, 100, &place, &total);
+       store.RankOf(*store.GetResult(keep), true, &place, &total);
        EXPECT_EQ(total, 1);
        ASSERT_TRUE(store.SetHidden(hide, false));
        EXPECT_EQ(Group(store.ListCpus(2), "H", 2)->best, 300);
@@ -193,11 +216,30 @@ const StoreCase kCases[] = {
        EXPECT_EQ(ids({std::nullopt, std::nullopt, true}), (std::vector<int64_t>{d, c, b, a}));
        EXPECT_EQ(ids({std::nullopt, std::nullopt, false, 2, 1}), (std::vector<int64_t>{d, c}));
        int64_t place = 0, total = 0;
-       store.RankOf(1, 20, &place, &total);
+       store.RankOf(*store.GetResult(c), true, &place, &total);
        EXPECT_EQ(place, 1);
        EXPECT_EQ(total, 3);
-       store.RankOf(1, 10, &place, &total);
+       store.RankOf(*store.GetResult(a), false, &place, &total);
        EXPECT_EQ(place, 3);
+     }},
+    {"search finds processors by part of the name, ignoring case and blanks",
+     [](Store& store) {
+       Add(store, Result("Bench Processor 3000", 1, 10), "a");
+       Add(store, Result("Other 100% CPU", 1, 20), "b");
+       Add(store, Result("Other 1000 CPU", 1, 30), "c");
+       auto cpus = [&](const std::string& text) {
+         ResultFilter f;
+         f.search = text;
+         std::vector<std::string> out;
+         for (const StoredResult& r : store.ListResults(f)) out.push_back(r.cpu_key);
+         return out;
+       };
+       EXPECT_EQ(cpus("bench processor"), std::vector<std::string>{"Bench Processor 3000"});
+       EXPECT_EQ(cpus("  BENCH   processor "), std::vector<std::string>{"Bench Processor 3000"});
+       EXPECT_EQ(cpus("100%"), std::vector<std::string>{"Other 100% CPU"});  // % is no wildcard
+       EXPECT_EQ(cpus("o_her").size(), 0u);
+       EXPECT_EQ(cpus("other").size(), 2u);
+       EXPECT_TRUE(cpus("nothing like it").empty());
      }},
     {"texts come back byte for byte and sort byte-wise",
      [](Store& store) {
@@ -208,21 +250,120 @@ const StoreCase kCases[] = {
        EXPECT_EQ(order, (std::vector<std::string>{"CPU B", "Zen", "cpu a", "Écru", "ＣＰＵ Ｃ"}));
        for (const StoredResult& r : store.ListResults({})) EXPECT_EQ(r.handle, r.cpu + " 😀");
      }},
+    {"revisions and virtual machines are groups apart; an unknown machine is bare metal",
+     [](Store& store) {
+       Add(store, Result("K", 1, 100), "old");  // an older program: revision 1, machine unknown
+       Add(store, Run(Result("K", 1, 110), 1, false), "bare");
+       Add(store, Run(Result("K", 1, 300), 2, false), "new");
+       Add(store, Run(Result("K", 1, 60), 1, true), "guest");
+       const std::vector<CpuSummary> all = store.ListCpus(1);
+       ASSERT_EQ(all.size(), 3u);
+       const auto bare = Kind(all, 1, false), next = Kind(all, 2, false), guest = Kind(all, 1, true);
+       ASSERT_TRUE(bare && next && guest);
+       EXPECT_EQ(std::tie(bare->results, bare->senders, bare->median), std::make_tuple(2, 2, 105));
+       EXPECT_EQ(std::tie(next->results, next->median), std::make_tuple(1, 300));
+       EXPECT_EQ(std::tie(guest->results, guest->median), std::make_tuple(1, 60));
+       const std::vector<CpuSummary> only_guests = store.ListCpus(std::nullopt, GroupFilter{1, true});
+       ASSERT_EQ(only_guests.size(), 1u);
+       EXPECT_EQ(only_guests[0].median, 60);
+       EXPECT_EQ(store.ListCpus(1, GroupFilter{2, std::nullopt}).size(), 1u);
+       EXPECT_EQ(store.CpuGroups("K").size(), 3u);
+       EXPECT_EQ(store.GroupKinds().size(), 3u);
+       EXPECT_EQ(store.CpuScores("K", 1, kBareMetal), (std::vector<int64_t>{100, 110}));
+     }},
+    {"the run's fields come back, unknown ones as nothing",
+     [](Store& store) {
+       const int64_t old = Add(store, Result("F", 1, 100), "a");
+       const int64_t run = Add(store, Run(Result("F", 1, 100), 3, true, true, 62), "a");
+       const std::optional<StoredResult> o = ById(store, old), r = ById(store, run);
+       ASSERT_TRUE(o && r);
+       EXPECT_EQ(o->revision, 1);
+       EXPECT_FALSE(o->version || o->kernel || o->disturbed || o->spread_tenths || o->virtual_machine);
+       EXPECT_TRUE(o->ranked);
+       EXPECT_EQ(r->version, "1.4.0");
+       EXPECT_EQ(r->revision, 3);
+       EXPECT_EQ(r->kernel, "avx2");
+       EXPECT_EQ(r->disturbed, true);
+       EXPECT_EQ(r->spread_tenths, 62);
+       EXPECT_EQ(r->virtual_machine, true);
+       EXPECT_FALSE(r->ranked);
+     }},
+    {"disturbed and too spread runs are stored and shown but never counted",
+     [](Store& store) {
+       Add(store, Run(Result("D", 2, 100), 1, false), "a");
+       Add(store, Run(Result("D", 2, 104), 1, false, false, 49), "b");  // just under the limit
+       const int64_t disturbed = Add(store, Run(Result("D", 2, 900), 1, false, true), "c");
+       const int64_t spread = Add(store, Run(Result("D", 2, 800), 1, false, false, 50), "d");  // at the limit
+       Add(store, Run(Result("D", 2, 10), 1, false, true), "a");  // the same sender's disturbed run
+       const std::optional<CpuSummary> g = Group(store.ListCpus(2), "D", 2);
+       ASSERT_TRUE(g);
+       EXPECT_EQ(g->results, 5);
+       EXPECT_EQ(g->ranked, 2);
+       EXPECT_EQ(g->senders, 2);
+       EXPECT_EQ(std::tie(g->median, g->q1, g->q3, g->best), std::make_tuple(102, 100, 104, 104));
+       EXPECT_FALSE(ById(store, disturbed)->ranked);
+       EXPECT_FALSE(ById(store, spread)->ranked);
+       EXPECT_EQ(store.ListResults({}).size(), 5u);
+       // A group with nothing counted is listed, with nothing to rank it by.
+       Add(store, Run(Result("E", 2, 700), 1, false, true), "a");
+       const std::optional<CpuSummary> e = Group(store.ListCpus(2), "E", 2);
+       ASSERT_TRUE(e);
+       EXPECT_EQ(std::tie(e->results, e->ranked, e->senders), std::make_tuple(1, 0, 0));
+     }},
+    {"an outlying sender leaves the median, judged again as the group grows",
+     [](Store& store) {
+       for (int score : {100, 102, 104, 106}) Add(store, Result("O", 1, score), "s" + std::to_string(score));
+       const int64_t high = Add(store, Result("O", 1, 150), "early");
+       Add(store, Result("O", 1, 151), "early");  // a second run of the same sender
+       // Medians 100..106 and 150: center 104, MAD 2, limit 3.5 x 1.4826 x 2 = 10.4.
+       std::optional<CpuSummary> g = Group(store.ListCpus(1), "O", 1);
+       ASSERT_TRUE(g);
+       EXPECT_EQ(std::tie(g->results, g->ranked, g->senders), std::make_tuple(6, 4, 4));
+       EXPECT_EQ(std::tie(g->median, g->best), std::make_tuple(103, 106));
+       EXPECT_FALSE(ById(store, high)->ranked);
+       // More senders near 150: the early one was not an outlier after all.
+       for (int score : {140, 145, 150, 155, 160, 150}) Add(store, Result("O", 1, score), "t" + std::to_string(score) + "-" + std::to_string(store.ListResults({}).size()));
+       g = Group(store.ListCpus(1), "O", 1);
+       ASSERT_TRUE(g);
+       EXPECT_EQ(std::tie(g->results, g->ranked, g->senders), std::make_tuple(12, 12, 11));
+       EXPECT_EQ(g->best, 160);
+       EXPECT_TRUE(ById(store, high)->ranked);
+       // Fewer than 5 senders: nobody is judged.
+       for (int score : {100, 101, 500}) Add(store, Result("Q", 1, score), "q" + std::to_string(score));
+       EXPECT_EQ(Group(store.ListCpus(1), "Q", 1)->ranked, 3);
+     }},
+    {"one sender's same result within an hour is stored once",
+     [](Store& store) {
+       int64_t first = 0, again = 0, other = 0, later = 0, changed = 0;
+       const Submission s = Run(Result("S", 1, 100), 1, false);
+       EXPECT_EQ(store.Insert(s, "me", "p", "t1", 5000, 0, &first), InsertOutcome::kStored);
+       EXPECT_EQ(store.Insert(s, "me", "p", "t2", 5000 + 3599, 0, &again), InsertOutcome::kAlreadyStored);
+       EXPECT_EQ(again, first);
+       EXPECT_EQ(store.Insert(s, "you", "p", "t3", 5001, 0, &other), InsertOutcome::kStored);
+       Submission disturbed = s;
+       disturbed.disturbed = true;
+       EXPECT_EQ(store.Insert(disturbed, "me", "p", "t4", 5002, 0, &changed), InsertOutcome::kStored);
+       EXPECT_EQ(store.Insert(s, "me", "p", "t5", 5000 + 3600, 0, &later), InsertOutcome::kStored);
+       EXPECT_EQ(store.ListResults({}).size(), 4u);
+     }},
     {"summaries rebuilt from scratch equal those kept on insert",
      [](Store& store) {
-       for (int i = 0; i < 30; ++i) {
-         const std::string cpu(1, static_cast<char>('P' + i % 3)), sender(1, static_cast<char>('a' + i % 7));
-         Add(store, Result(cpu, 1 + i % 2, 100 + (i * 37) % 50), sender);
+       for (int i = 0; i < 60; ++i) {
+         const std::string cpu(1, static_cast<char>('P' + i % 3)), sender(1, static_cast<char>('a' + i % 11));
+         Submission s = Result(cpu, 1 + i % 2, 100 + (i * 37) % 50 + (i % 11 == 4 ? 400 : 0));
+         if (i % 5 == 0) s = Run(s, 1 + i % 2, i % 3 == 0, i % 7 == 0, (i * 13) % 70);
+         Add(store, s, sender);
        }
        const std::vector<CpuSummary> kept = store.ListCpus(std::nullopt);
        store.RebuildSummaries();
        const std::vector<CpuSummary> rebuilt = store.ListCpus(std::nullopt);
        ASSERT_EQ(kept.size(), rebuilt.size());
        for (size_t i = 0; i < kept.size(); ++i) {
-         EXPECT_EQ(std::tie(kept[i].cpu, kept[i].threads, kept[i].results, kept[i].senders, kept[i].median, kept[i].q1,
-                            kept[i].q3, kept[i].best),
-                   std::tie(rebuilt[i].cpu, rebuilt[i].threads, rebuilt[i].results, rebuilt[i].senders,
-                            rebuilt[i].median, rebuilt[i].q1, rebuilt[i].q3, rebuilt[i].best));
+         EXPECT_EQ(std::tie(kept[i].cpu, kept[i].threads, kept[i].revision, kept[i].virtual_machine, kept[i].results,
+                            kept[i].ranked, kept[i].senders, kept[i].median, kept[i].q1, kept[i].q3, kept[i].best),
+                   std::tie(rebuilt[i].cpu, rebuilt[i].threads, rebuilt[i].revision, rebuilt[i].virtual_machine,
+                            rebuilt[i].results, rebuilt[i].ranked, rebuilt[i].senders, rebuilt[i].median, rebuilt[i].q1,
+                            rebuilt[i].q3, rebuilt[i].best));
        }
      }},
 };

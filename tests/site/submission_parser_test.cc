@@ -17,6 +17,10 @@ std::string Query(const std::string& handle, const std::string& check, const std
          check + extra;
 }
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
 std::string CheckOf(int32_t score) { return std::to_string(CheckValue(score)); }
 
 // The query part of an encoded submission URL.
@@ -33,8 +37,8 @@ TEST(SubmissionParserTest, RoundTripWithTheProgramsBuilder) {
       {u"日本語の名前", u"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz  ", u"Debian GNU/Linux 12 (bookworm)",
        u"0.000GHz", {0, 12, 24}, "日本語の名前", "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz  "},
       {u"#1 100%", u"a#b%c?d/e", u"OS #2 50%", u"12.345GHz", {2147483647 / 1354, 1, 1}, "#1 100%", "a#b%c?d/e"},
-      {u"絵文字😀ｶﾀｶﾅ", u"Ｑｕａｄ！＋", u"Windows 11 Pro", u"1.000GHz", {999999, 1024, 1024}, "絵文字😀ｶﾀｶﾅ",
-       "Ｑｕａｄ！＋"},
+      {u"絵文字😀ｶﾀｶﾅ", u"AMD Ryzen 9 7950X 16-Core Processor", u"Ｑｕａｄ！＋ OS", u"1.000GHz", {999999, 1024, 1024},
+       "絵文字😀ｶﾀｶﾅ", "AMD Ryzen 9 7950X 16-Core Processor"},
       {u"12345678901234567890123456789012", u"x&y=z", u"a+b", u"4.000GHz", {7, 2, 1},
        "12345678901234567890123456789012", "x y z"},
   };
@@ -95,6 +99,12 @@ TEST(SubmissionParserTest, BrokenFieldsAreRefusedByName) {
       {"CPU too long", "ACTION=regist&HANDLE=a&CPU=" + std::string(49, 'c') +
                            "&OS=o&FREQ=3.400GHz&PROCESSER=4&THREAD=4&1354WC=" + good_check,
        "CPU"},
+      {"CPU with a no-break space", Replaced(Query("a", good_check), "Some%20CPU", "Some%C2%A0CPU"), "CPU"},
+      {"CPU in full-width letters", Replaced(Query("a", good_check), "Some%20CPU", "%EF%BC%A3PU"), "CPU"},
+      {"CPU with a tab", Replaced(Query("a", good_check), "Some%20CPU", "Some%09CPU"), "CPU"},
+      {"OS with a right-to-left override", Replaced(Query("a", good_check), "OS=Debian", "OS=Deb%E2%80%AEian"), "OS"},
+      {"OS with a zero-width space", Replaced(Query("a", good_check), "OS=Debian", "OS=Deb%E2%80%8Bian"), "OS"},
+      {"handle with a byte order mark", Query("%EF%BB%BFa", good_check), "HANDLE"},
       {"OS too long", "ACTION=regist&HANDLE=a&CPU=c&OS=" + std::string(256, 'o') +
                           "&FREQ=3.400GHz&PROCESSER=4&THREAD=4&1354WC=" + good_check,
        "OS"},
@@ -139,6 +149,93 @@ TEST(SubmissionParserTest, BrokenFieldsAreRefusedByName) {
   };
   for (const Case& c : cases) check(c);
   for (const Case& c : number_cases) check(c);
+}
+
+// The run's fields as a newer program appends them.
+const std::string kRunFields = "&VERSION=1.4.0&REVISION=2&KERNEL=avx2&DISTURBED=1&SPREAD=0.8&VM=0";
+
+TEST(SubmissionParserTest, RunFieldsAreReadOrLeftUnknown) {
+  Submission s;
+  SubmissionError error;
+  ASSERT_TRUE(ParseSubmissionQuery(Query("a", CheckOf(5000), kRunFields), kCheck, &s, &error)) << error.message;
+  EXPECT_EQ(s.version, "1.4.0");
+  EXPECT_EQ(s.revision, 2);
+  EXPECT_EQ(s.kernel, "avx2");
+  EXPECT_EQ(s.disturbed, true);
+  EXPECT_EQ(s.spread_tenths, 8);
+  EXPECT_EQ(s.virtual_machine, false);
+
+  // An older program's query: revision 1, nothing else known.
+  ASSERT_TRUE(ParseSubmissionQuery(Query("a", CheckOf(5000)), kCheck, &s, &error)) << error.message;
+  EXPECT_EQ(s.revision, 1);
+  EXPECT_FALSE(s.version || s.kernel || s.disturbed || s.spread_tenths || s.virtual_machine);
+
+  // Values at their edges.
+  ASSERT_TRUE(ParseSubmissionQuery(
+      Query("a", CheckOf(5000), "&VERSION=10.0.123&REVISION=17&KERNEL=portable&DISTURBED=0&SPREAD=123.0&VM=1"), kCheck,
+      &s, &error))
+      << error.message;
+  EXPECT_EQ(s.spread_tenths, 1230);
+  EXPECT_EQ(s.virtual_machine, true);
+  ASSERT_TRUE(ParseSubmissionQuery(Query("a", CheckOf(5000), Replaced(kRunFields, "0.8", "0.0")),
+                                   kCheck, &s, &error));
+  EXPECT_EQ(s.spread_tenths, 0);
+}
+
+TEST(SubmissionParserTest, BadRunFieldsAreRefusedByName) {
+  auto replaced = [](const std::string& field, const std::string& value) {
+    std::string fields = kRunFields;
+    const size_t at = fields.find("&" + field + "=") + field.size() + 2;
+    return fields.replace(at, fields.find('&', at) == std::string::npos ? std::string::npos : fields.find('&', at) - at,
+                          value);
+  };
+  struct Case {
+    std::string fields, field;
+  };
+  const Case cases[] = {
+      {replaced("VERSION", "1.4"), "VERSION"},
+      {replaced("VERSION", "1.4.0.1"), "VERSION"},
+      {replaced("VERSION", "1.04.0"), "VERSION"},
+      {replaced("VERSION", "1..0"), "VERSION"},
+      {replaced("VERSION", "v1.4.0"), "VERSION"},
+      {replaced("VERSION", ""), "VERSION"},
+      {replaced("REVISION", "0"), "REVISION"},
+      {replaced("REVISION", "-1"), "REVISION"},
+      {replaced("REVISION", "02"), "REVISION"},
+      {replaced("REVISION", "2.0"), "REVISION"},
+      {replaced("REVISION", "99999999999"), "REVISION"},
+      {replaced("KERNEL", "AVX2"), "KERNEL"},
+      {replaced("KERNEL", "sse2"), "KERNEL"},
+      {replaced("KERNEL", ""), "KERNEL"},
+      {replaced("DISTURBED", "2"), "DISTURBED"},
+      {replaced("DISTURBED", "true"), "DISTURBED"},
+      {replaced("DISTURBED", ""), "DISTURBED"},
+      {replaced("SPREAD", "0.80"), "SPREAD"},
+      {replaced("SPREAD", "1"), "SPREAD"},
+      {replaced("SPREAD", ".8"), "SPREAD"},
+      {replaced("SPREAD", "-0.8"), "SPREAD"},
+      {replaced("SPREAD", "00.8"), "SPREAD"},
+      {replaced("SPREAD", "1e1"), "SPREAD"},
+      {replaced("SPREAD", "0,8"), "SPREAD"},
+      {replaced("VM", "yes"), "VM"},
+      {replaced("VM", "01"), "VM"},
+      {kRunFields + "&VM=0", "VM"},
+      {kRunFields + "&REVISION=2", "REVISION"},
+      // All six or none: a partial set is refused under the first missing one.
+      {"&VERSION=1.4.0", "REVISION"},
+      {"&DISTURBED=0", "VERSION"},
+      {kRunFields.substr(0, kRunFields.find("&VM=")), "VM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    Submission s;
+    s.handle = "untouched";
+    SubmissionError error;
+    EXPECT_FALSE(ParseSubmissionQuery(Query("a", CheckOf(5000), c.fields), kCheck, &s, &error));
+    EXPECT_EQ(error.field, c.field);
+    EXPECT_NE(error.message.find(c.field), std::string::npos) << error.message;
+    EXPECT_EQ(s.handle, "untouched");
+  }
 }
 
 TEST(SubmissionParserTest, CheckValueDecodesForEvenAndOddMultipliers) {

@@ -106,6 +106,13 @@ KernelPath ActiveKernelPath() {
   return static_cast<KernelPath>(ActivePathSlot().load(std::memory_order_relaxed));
 }
 
+bool KernelPathNarrowed() {
+  for (int path = static_cast<int>(KernelPath::kAvx512); path > static_cast<int>(ActiveKernelPath()); --path) {
+    if (KernelPathSupported(static_cast<KernelPath>(path))) return true;
+  }
+  return false;
+}
+
 const char* ActiveKernelName() { return KernelPathName(ActiveKernelPath()); }
 
 bool ForceKernelPath(KernelPath path) {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/kernel_path.h"
 #include "common/processors.h"
 #include "common/utf.h"
 
@@ -393,6 +394,20 @@ TEST(RunStart, SixtyFourWorkersStartWithinAFewMs) {
   CBenchmarkRun run(workers, workers);
   ASSERT_TRUE(run.Run(64).ok());
   EXPECT_LE(run.LastReport().start_ms, 3);
+}
+
+TEST(KernelPathChoice, NarrowedBelowTheBestIsNoticed) {
+  const KernelPath before = ActiveKernelPath();
+  KernelPath best = KernelPath::kPortable;
+  for (KernelPath path : {KernelPath::kAvx2, KernelPath::kAvx512}) {
+    if (KernelPathSupported(path)) best = path;
+  }
+  for (KernelPath path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512}) {
+    if (!ForceKernelPath(path)) continue;
+    SCOPED_TRACE(KernelPathName(path));
+    EXPECT_EQ(KernelPathNarrowed(), path != best);
+  }
+  ForceKernelPath(before);
 }
 
 // "%.3lfGHz": digits, a point, three decimals, "GHz".

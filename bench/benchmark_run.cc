@@ -1,7 +1,6 @@
 #include "bench/benchmark_run.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -111,8 +110,6 @@ int32_t CBenchmarkRun::RunWorker(int32_t index) {
   CFftAnalyzer analyzer;
   auto signal = std::make_unique<float[]>(kSignalSamples);
   std::atomic<int32_t>& progress = m_workerProgress[index].completed;
-  progress.store(0, std::memory_order_relaxed);
-  WorkerStarted();
 
   const int64_t cpu0 = CurrentThreadCpuNs();
   const int64_t wall0 = MonotonicNs();
@@ -127,26 +124,6 @@ int32_t CBenchmarkRun::RunWorker(int32_t index) {
   m_nWorkerWallNs[index] = MonotonicNs() - wall0;
   m_nWorkerIterations[index] = k;
   return k;
-}
-
-void CBenchmarkRun::WorkerStarted() {
-  {
-    std::lock_guard<std::mutex> lock(m_startMutex);
-    m_bWorkerStarting.store(0);
-  }
-  m_workerStartedSignal.notify_one();
-}
-
-void CBenchmarkRun::AwaitWorkerStart(int64_t t0, const std::function<void(int64_t)>& on_wait) {
-  std::unique_lock<std::mutex> lock(m_startMutex);
-  while (m_bWorkerStarting.load() != 0) {
-    if (m_workerStartedSignal.wait_for(lock, std::chrono::milliseconds(10)) == std::cv_status::timeout &&
-        on_wait) {
-      lock.unlock();
-      on_wait(m_clock.NowMs() - t0);
-      lock.lock();
-    }
-  }
 }
 
 int64_t CBenchmarkRun::CompletedSoFar(int32_t started) const {
@@ -183,16 +160,13 @@ Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& o
   const uint64_t c0 = m_clock.ReadCounter();
 
   EpochRecorder pace(t0, kEpochMs);
-  WorkerStartParams params{this, 0};
   for (int32_t i = 0; i < threads; ++i) {
-    m_bWorkerStarting.store(1);
-    params.index = i;
+    m_startRecords[i] = {this, i};
     m_nWorkerIterations[i] = 0;
     m_workerProgress[i].completed.store(0, std::memory_order_relaxed);
-    if (const int err = m_launcher.Start(&WorkerThreadProc, &params, &m_hWorkerThreads[i])) {
+    if (const int err = m_launcher.Start(&WorkerThreadProc, &m_startRecords[i], &m_hWorkerThreads[i])) {
       return Abandon(i, previous_score, Status::ThreadCreationFailed(err));
     }
-    AwaitWorkerStart(t0, on_wait);
     pace.Poll(m_clock.NowMs(), CompletedSoFar(i + 1));
     if (m_bStopRequested.load() != 0) return Abandon(i + 1, previous_score, Status::Interrupted());
   }

@@ -11,7 +11,7 @@
 // counter readings come from one processor's counter. Workers run on every
 // processor of the process. The object must not be used by another thread
 // while Run() runs; the public fields are for the controller's thread only,
-// outside Run(). No lock is taken: the two flags are atomic and each entry of
+// outside Run(). No lock is taken: the flags and the progress counters are atomic and each entry of
 // m_nWorkerIterations is read only after its worker has been joined.
 //
 // Pace: each worker publishes its count of completed transforms after every
@@ -34,10 +34,14 @@
 // machine the spread of two 1 s epochs measured below 1% (see the README's
 // run quality note).
 //
-// Start: the controller creates the workers one at a time and waits for each
-// to take its start record on a condition the worker signals, not by sleeping
-// a timer tick per worker; the start-up time counts in the run (t0 is read
-// before the first worker is created).
+// Start: each worker gets a start record of its own, so the controller
+// creates the workers one after another without waiting for any of them to
+// read its record: no timer tick per worker (a Sleep(1) lasts 15.6 ms on
+// Windows), and no wait for a newcomer to be scheduled on processors already
+// busy with the earlier workers (waiting for each one's start took 4.7 to
+// 10 s for 64 workers on a loaded 2-processor machine; creating them took
+// 68 to 554 ms there). The start-up time counts in the run: t0 is read before
+// the first worker is created.
 //
 // Failure: a worker thread that cannot be created ends the run early: the
 // workers already started are stopped and joined, m_nScore and m_strClock keep
@@ -47,11 +51,9 @@
 #define KELVRANE_BENCH_BENCHMARK_RUN_H_
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,8 +67,8 @@ namespace kelvrane {
 
 class CBenchmarkRun;
 
-// What a starting worker receives. The controller keeps one record per run
-// and refills it for each worker only after the previous one has taken it.
+// What a starting worker receives: one record per worker, kept by the run
+// object until the run is over.
 struct WorkerStartParams {
   CBenchmarkRun* run;
   int32_t index;
@@ -200,9 +202,6 @@ class CBenchmarkRun {
   // buffer, transforms until m_bStop is set, the count stored in
   // m_nWorkerIterations[index] and returned.
   int32_t RunWorker(int32_t index);
-  // Called by a starting worker once it has read its start record: the
-  // controller may refill the record for the next worker.
-  void WorkerStarted();
 
   const RunReport& LastReport() const { return m_report; }
   // What the last Run() returned.
@@ -214,7 +213,6 @@ class CBenchmarkRun {
   CString m_strClock;
 
   std::atomic<int32_t> m_bStop{1};
-  std::atomic<int32_t> m_bWorkerStarting{0};
   std::atomic<int32_t> m_bStopRequested{0};
   static_assert(std::atomic<int32_t>::is_always_lock_free, "RequestStop() must be safe in a signal handler");
   int32_t m_nWorkerIterations[kMaxWorkers] = {};
@@ -223,9 +221,6 @@ class CBenchmarkRun {
   std::unique_ptr<WorkerProgress[]> m_workerProgress{new WorkerProgress[kMaxWorkers]};
 
  private:
-  // Waits until the starting worker has called WorkerStarted(), calling
-  // on_wait each 10 ms it takes longer.
-  void AwaitWorkerStart(int64_t t0, const std::function<void(int64_t)>& on_wait);
   int64_t CompletedSoFar(int32_t started) const;
   void StopAndJoin(int32_t started);
   // Ends a run that did not complete: joins the workers and restores the score.
@@ -238,8 +233,8 @@ class CBenchmarkRun {
   int64_t m_nWorkerWallNs[kMaxWorkers] = {};
   RunReport m_report;
   Status m_status;
-  std::mutex m_startMutex;
-  std::condition_variable m_workerStartedSignal;
+  WorkerStartParams m_startRecords[kMaxWorkers] = {};
+
 };
 
 // Score scaling: total * 3000 / elapsed_ms, formed in 64 bits and truncated

@@ -315,8 +315,7 @@ TEST(RunPace, RecorderCutsProgressAtTheBoundaries) {
   }
 }
 
-// Workers without threads: the launcher hands each its start record at once
-// and the clock moves their published progress as time passes, at a pace the
+// Workers without threads: the launcher takes each start record and the clock moves their published progress as time passes, at a pace the
 // test sets. Joining stores the count a real worker would have stored.
 class ScriptedWorkers : public WorkerThreadLauncher, public RunClock {
  public:
@@ -330,7 +329,6 @@ class ScriptedWorkers : public WorkerThreadLauncher, public RunClock {
     run_ = params->run;
     *handle = static_cast<Handle>(params->index);
     done_.push_back(0.0);
-    run_->WorkerStarted();
     return 0;
   }
   void Join(Handle handle) override {
@@ -387,7 +385,8 @@ TEST(RunPace, ProcessorTakenAwayFor300MsIsFlaggedBySpreadAlone) {
 }
 
 // Where SleepMs(1) lasts a timer tick (15.6 ms on Windows), a start that slept
-// per worker would spend a second of the 3 s window starting 64 workers.
+// per worker would spend a second of the 3 s window starting 64 workers; the
+// workers' start costs no sleep at all.
 TEST(RunStart, SixtyFourWorkersStartWithinAFewMs) {
   ScriptedWorkers workers;
   workers.min_sleep_ms = 16;

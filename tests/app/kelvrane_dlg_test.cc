@@ -566,7 +566,11 @@ TEST_F(MainDialogTest, FailedHandOverShowsTheUrl) {
       urls_.clear();
       Click(*dialog, id);
       ASSERT_EQ(urls_.size(), 1u);
-      EXPECT_EQ(messages_, std::vector<CString>{CString(kMsgLinkNotOpened) + u"\n\n" + urls_[0]});
+      std::vector<CString> expected;
+      // A run disturbed by a busy machine asks before it is sent (answered Yes).
+      if (id == IDC_SEND_RESULT && dialog->m_run.LastReport().disturbed) expected.push_back(kMsgSendDisturbed);
+      expected.push_back(CString(kMsgLinkNotOpened) + u"\n\n" + urls_[0]);
+      EXPECT_EQ(messages_, expected);
       EXPECT_TRUE(dialog->isVisible());
     }
   });

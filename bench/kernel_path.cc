@@ -107,10 +107,11 @@ KernelPath ActiveKernelPath() {
 }
 
 bool KernelPathNarrowed() {
-  for (int path = static_cast<int>(KernelPath::kAvx512); path > static_cast<int>(ActiveKernelPath()); --path) {
-    if (KernelPathSupported(static_cast<KernelPath>(path))) return true;
+  KernelPath best = KernelPath::kPortable;
+  for (KernelPath path : {KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
+    if (KernelPathSupported(path)) best = path;
   }
-  return false;
+  return ActiveKernelPath() != best;
 }
 
 const char* ActiveKernelName() { return KernelPathName(ActiveKernelPath()); }

@@ -398,10 +398,10 @@ TEST(RunStart, SixtyFourWorkersStartWithinAFewMs) {
 TEST(KernelPathChoice, NarrowedBelowTheBestIsNoticed) {
   const KernelPath before = ActiveKernelPath();
   KernelPath best = KernelPath::kPortable;
-  for (KernelPath path : {KernelPath::kAvx2, KernelPath::kAvx512}) {
+  for (KernelPath path : {KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
     if (KernelPathSupported(path)) best = path;
   }
-  for (KernelPath path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512}) {
+  for (KernelPath path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
     if (!ForceKernelPath(path)) continue;
     SCOPED_TRACE(KernelPathName(path));
     EXPECT_EQ(KernelPathNarrowed(), path != best);

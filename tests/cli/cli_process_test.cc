@@ -322,7 +322,9 @@ TEST(CliProcess, JsonInterruptedBeforeAnyRunCompletes) {
 // A score from a kernel path narrowed below this processor's best is for
 // comparing paths: the command line refuses to send it before a run.
 TEST(CliProcess, NarrowedKernelIsNotSent) {
-  if (!KernelPathSupported(KernelPath::kAvx2)) GTEST_SKIP() << "portable is this processor's best path";
+  if (!KernelPathSupported(KernelPath::kAvx2) && !KernelPathSupported(KernelPath::kNeon)) {
+    GTEST_SKIP() << "portable is this processor's best path";
+  }
   ScratchDir scratch;
   for (const char* option : {"--send", "--print-url"}) {
     SCOPED_TRACE(option);

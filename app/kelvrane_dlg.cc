@@ -1,17 +1,22 @@
 #include "app/kelvrane_dlg.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "app/about_dlg.h"
 #include "app/link_opener.h"
 #include "app/resource.h"
 #include "app/templates.h"
+#include "bench/kernel_path.h"
 #include "bench/thread_count.h"
 #include "common/file_read.h"
 #include "common/messages.h"
 #include "common/profile.h"
 #include "common/profile_path.h"
+#include "common/utf.h"
+#include "common/version.h"
 #include "platform/data_exchange.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
@@ -27,6 +32,18 @@ constexpr size_t kMaxWorkersListed = 16;
 
 CString PercentText(double share) { return DecimalText(std::llround(share * 100.0)) + u"%"; }
 
+// "%.1f%%" whatever the user's locale makes of a decimal point.
+CString SpreadText(double percent) {
+  char digits[64];
+  const auto written = std::to_chars(digits, digits + sizeof digits, percent, std::chars_format::fixed, 1);
+  return FromUtf8(std::string(digits, written.ptr)) + u"%";
+}
+
+bool HasReason(const RunReport& report, const char* reason) {
+  return std::find(report.disturbed_reasons.begin(), report.disturbed_reasons.end(), reason) !=
+         report.disturbed_reasons.end();
+}
+
 }  // namespace
 
 ScoreDisplay DescribeScore(int32_t score, const RunReport& report) {
@@ -37,8 +54,13 @@ ScoreDisplay DescribeScore(int32_t score, const RunReport& report) {
   if (report.disturbed) {
     // A mark that fits beside the score in its field; the tooltip says why.
     display.text += u" ※";
-    tip = u"※ 計測中にほかのプログラムが動いていました。このスコアは信用できません。\n";
+    const bool by_spread = HasReason(report, kReasonSpread);
+    if (HasReason(report, kReasonCpuShare) || !by_spread) {
+      tip = u"※ 計測中にほかのプログラムが動いていました。このスコアは信用できません。\n";
+    }
+    if (by_spread) tip += u"※ 計測中に処理の速さが大きく揺れました。このスコアは信用できません。\n";
   }
+  tip += u"速さのばらつき: " + SpreadText(report.spread) + u" (" + SpreadText(kMaxSpreadPercent) + u" 以上で ※)\n";
   tip += u"各ｽﾚｯﾄﾞが得たﾌﾟﾛｾｯｻ時間:";
   const size_t listed = std::min(report.workers.size(), kMaxWorkersListed);
   for (size_t i = 0; i < listed; ++i) {
@@ -188,10 +210,22 @@ void CKelvraneDlg::OnSendResult() {
   // The count of the run that made the score; the box's value was only
   // validated above.
   numbers.threads = m_nScoreThreads;
+  const RunReport& report = m_run.LastReport();
+  const MeasurementFacts facts{kProgramVersion, kWorkloadRevision, ActiveKernelName(),
+                               report.disturbed, report.spread,    m_machine.IsVirtualMachine()};
   CString url;
-  if (const Status status = BuildSubmissionUrl(m_strHandleName, m_strCpuName, m_strOsName, m_strClock, numbers, &url);
+  if (const Status status =
+          BuildSubmissionUrl(m_strHandleName, m_strCpuName, m_strOsName, m_strClock, numbers, facts, &url);
       !status.ok()) {
     AfxMessageBox(UserMessage(status));
+    return;
+  }
+  if (KernelPathNarrowed()) {
+    AfxMessageBox(FormatMessageText(kMsgKernelNarrowed, {FromUtf8(ActiveKernelName())}));
+    return;
+  }
+  if (report.disturbed &&
+      AfxMessageBox(kMsgSendDisturbed, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
     return;
   }
   OpenLinkOrShowIt(url);

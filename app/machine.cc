@@ -3,6 +3,7 @@
 #include "common/processors.h"
 #include "sysinfo/cpu_info.h"
 #include "sysinfo/os_name.h"
+#include "sysinfo/virtual_machine.h"
 
 namespace kelvrane {
 namespace {
@@ -13,6 +14,7 @@ class RealMachineProbe final : public MachineProbe {
   CString GetCpuName() override { return kelvrane::GetCpuName(); }
   int LogicalProcessorCount() override { return kelvrane::LogicalProcessorCount(); }
   CString GetOsName() override { return kelvrane::GetOsName(); }
+  bool IsVirtualMachine() override { return DetectVirtualMachine().IsGuest(); }
 };
 
 }  // namespace

@@ -18,6 +18,9 @@ class MachineProbe {
   virtual CString GetCpuName() = 0;
   virtual int LogicalProcessorCount() = 0;
   virtual CString GetOsName() = 0;
+  // True in a virtual machine; false on bare metal and when it is not known
+  // (see sysinfo/virtual_machine.h).
+  virtual bool IsVirtualMachine() { return false; }
 };
 
 // The machine the program runs on. Never destroyed.

@@ -11,8 +11,37 @@
 // counter readings come from one processor's counter. Workers run on every
 // processor of the process. The object must not be used by another thread
 // while Run() runs; the public fields are for the controller's thread only,
-// outside Run(). No lock is taken: the two flags are atomic and each entry of
+// outside Run(). No lock is taken: the flags and the progress counters are atomic and each entry of
 // m_nWorkerIterations is read only after its worker has been joined.
+//
+// Pace: each worker publishes its count of completed transforms after every
+// transform in a counter of its own cache line. The controller, which wakes
+// about every 10 ms, sums the counters when an epoch boundary has passed and
+// so records the transforms completed per epoch. The spread of the epoch rates
+// shows a run whose processors were taken away for a while (time a hypervisor
+// steals, a frequency drop, a busy SMT sibling), which the CPU time a worker
+// received cannot always show.
+//
+// Epoch length, 1000 ms: the spread is a median absolute deviation, which
+// stays blind to anything that touches fewer than half the epochs counted. A
+// run is a little over 3 s and leaves out its first epoch (workers starting)
+// and its last partial one, so 1000 ms epochs count two, and a 300 ms loss of
+// the processor in either moves the spread by about 15% of the median (a
+// 200 ms loss by about 11%); with 500 ms epochs five are counted and the same
+// loss, inside one of them, leaves the spread at 0. A second per epoch also
+// holds a slow processor's whole-transform counting (a few hundred
+// transforms a second per thread) to well under 1% of the rate. On a quiet
+// machine the spread of two 1 s epochs measured below 1% (see the README's
+// run quality note).
+//
+// Start: each worker gets a start record of its own, so the controller
+// creates the workers one after another without waiting for any of them to
+// read its record: no timer tick per worker (a Sleep(1) lasts 15.6 ms on
+// Windows), and no wait for a newcomer to be scheduled on processors already
+// busy with the earlier workers (waiting for each one's start took 4.7 to
+// 10 s for 64 workers on a loaded 2-processor machine; creating them took
+// 68 to 554 ms there). The start-up time counts in the run: t0 is read before
+// the first worker is created.
 //
 // Failure: a worker thread that cannot be created ends the run early: the
 // workers already started are stopped and joined, m_nScore and m_strClock keep
@@ -24,9 +53,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/clock.h"
+#include "bench/run_quality.h"
 #include "bench/thread_count.h"
 #include "common/cstring.h"
 #include "common/status.h"
@@ -35,8 +67,8 @@ namespace kelvrane {
 
 class CBenchmarkRun;
 
-// What a starting worker receives. The controller keeps one record per run
-// and refills it for each worker only after the previous one has taken it.
+// What a starting worker receives: one record per worker, kept by the run
+// object until the run is over.
 struct WorkerStartParams {
   CBenchmarkRun* run;
   int32_t index;
@@ -67,6 +99,18 @@ struct WorkerReport {
   double cpu_share = 0.0;
 };
 
+// Transforms the workers completed together between two epoch boundaries,
+// and how long on the run clock that epoch really lasted (the controller
+// notices a boundary at its next poll, so epochs differ by a few ms).
+struct Epoch {
+  int64_t transforms = 0;
+  int64_t ms = 0;
+};
+
+// Names of the reasons a run is disturbed, as the command line's JSON gives them.
+inline constexpr char kReasonCpuShare[] = "cpu_share";
+inline constexpr char kReasonSpread[] = "spread";
+
 struct RunReport {
   int32_t threads = 0;
   int64_t transforms = 0;      // raw total of completed transforms
@@ -74,15 +118,63 @@ struct RunReport {
   double megacycles = 0.0;     // counter ticks over the run / 1e6
   std::vector<WorkerReport> workers;
   // True when some worker got less than kMinCpuShare of the processor time it
-  // could have had (all of it, or its share when workers outnumber processors).
+  // could have had (all of it, or its share when workers outnumber processors),
+  // or when the spread is at or above kMaxSpreadPercent.
   bool disturbed = false;
+  // Which of those, in that order: kReasonCpuShare, kReasonSpread.
+  std::vector<std::string> disturbed_reasons;
+  // Every epoch from t0, the first (workers starting) and the last partial
+  // one included.
+  std::vector<Epoch> epochs;
+  int64_t epoch_ms = 0;        // the nominal epoch length
+  double spread = 0.0;         // SpreadPercent(epochs)
+  int64_t start_ms = 0;        // from t0 until the last worker had started
+};
+
+// The run's spread: the median absolute deviation of the epoch rates
+// (transforms per ms) from their median, in percent of that median. The first
+// epoch and the last (partial) one are left out; 0 when fewer than one epoch
+// remains or the median rate is 0.
+double SpreadPercent(const std::vector<Epoch>& epochs);
+
+// Why a run is disturbed (empty when it is not): kReasonCpuShare when some
+// share is below kMinCpuShare * expected_share, kReasonSpread when
+// spread_percent >= kMaxSpreadPercent.
+std::vector<std::string> DisturbedReasons(const std::vector<double>& cpu_shares, double expected_share,
+                                          double spread_percent);
+
+// Cuts the workers' summed progress into epochs of `epoch_ms` from t0. Fed by
+// the controller at each poll; pure arithmetic, so tests feed it any pace.
+class EpochRecorder {
+ public:
+  EpochRecorder(int64_t t0_ms, int64_t epoch_ms) : m_nEpochStartMs(t0_ms), m_nNextBoundaryMs(t0_ms + epoch_ms), m_nEpochMs(epoch_ms) {}
+  // At a poll at `now_ms` with `completed` transforms so far: closes the epoch
+  // when a boundary has passed since it began.
+  void Poll(int64_t now_ms, int64_t completed);
+  // At the end of the run: closes the last, partial epoch and hands them over.
+  std::vector<Epoch> Finish(int64_t now_ms, int64_t completed);
+
+ private:
+  void Close(int64_t now_ms, int64_t completed);
+  std::vector<Epoch> m_epochs;
+  int64_t m_nEpochStartMs;
+  int64_t m_nNextBoundaryMs;
+  int64_t m_nEpochMs;
+  int64_t m_nCompletedAtStart = 0;
+};
+
+// A worker's published count of completed transforms, alone on its cache
+// line so that no two workers write the same line.
+struct alignas(64) WorkerProgress {
+  std::atomic<int32_t> completed{0};
 };
 
 class CBenchmarkRun {
  public:
   static constexpr int kMaxWorkers = kMaxThreads;
   static constexpr int kRunMs = 3000;
-  static constexpr double kMinCpuShare = 0.9;
+  static constexpr int kEpochMs = 1000;  // see the file comment
+  static constexpr double kMinCpuShare = ::kelvrane::kMinCpuShare;
 
   // The clock and launcher must outlive the run object.
   explicit CBenchmarkRun(RunClock& clock = SystemRunClock(),
@@ -121,12 +213,15 @@ class CBenchmarkRun {
   CString m_strClock;
 
   std::atomic<int32_t> m_bStop{1};
-  std::atomic<int32_t> m_bWorkerStarting{0};
   std::atomic<int32_t> m_bStopRequested{0};
   static_assert(std::atomic<int32_t>::is_always_lock_free, "RequestStop() must be safe in a signal handler");
   int32_t m_nWorkerIterations[kMaxWorkers] = {};
+  // Entry i: worker i's completed transforms so far, read by the controller at
+  // every poll.
+  std::unique_ptr<WorkerProgress[]> m_workerProgress{new WorkerProgress[kMaxWorkers]};
 
  private:
+  int64_t CompletedSoFar(int32_t started) const;
   void StopAndJoin(int32_t started);
   // Ends a run that did not complete: joins the workers and restores the score.
   Status Abandon(int32_t started, int32_t previous_score, Status why);
@@ -138,6 +233,8 @@ class CBenchmarkRun {
   int64_t m_nWorkerWallNs[kMaxWorkers] = {};
   RunReport m_report;
   Status m_status;
+  WorkerStartParams m_startRecords[kMaxWorkers] = {};
+
 };
 
 // Score scaling: total * 3000 / elapsed_ms, formed in 64 bits and truncated

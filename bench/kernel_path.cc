@@ -106,6 +106,14 @@ KernelPath ActiveKernelPath() {
   return static_cast<KernelPath>(ActivePathSlot().load(std::memory_order_relaxed));
 }
 
+bool KernelPathNarrowed() {
+  KernelPath best = KernelPath::kPortable;
+  for (KernelPath path : {KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
+    if (KernelPathSupported(path)) best = path;
+  }
+  return ActiveKernelPath() != best;
+}
+
 const char* ActiveKernelName() { return KernelPathName(ActiveKernelPath()); }
 
 bool ForceKernelPath(KernelPath path) {

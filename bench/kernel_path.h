@@ -45,6 +45,11 @@ KernelPath ActiveKernelPath();
 // The name of the path the engine uses now, e.g. for the run's report.
 const char* ActiveKernelName();
 
+// True when the engine uses a path below the best this processor has (the
+// environment variable or a test narrowed it): scores of such a run compare
+// paths, and are not to be published.
+bool KernelPathNarrowed();
+
 // Makes the engine use `path` from now on. Returns false, changing nothing,
 // when the processor cannot run it.
 bool ForceKernelPath(KernelPath path);

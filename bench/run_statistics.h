@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kelvrane {
@@ -20,6 +21,23 @@ struct ScoreSummary {
 
 // `scores` must not be empty.
 ScoreSummary SummarizeScores(const std::vector<int32_t>& scores);
+
+// Repeated runs, some of them disturbed: the summary of the undisturbed ones
+// alone, or of all when every run was disturbed.
+struct RunsSummary {
+  ScoreSummary scores;  // median_index indexes the given runs
+  size_t counted = 0;   // runs the median and CV are over
+  size_t disturbed = 0;
+  bool all_disturbed = false;
+};
+
+// `scores` and `disturbed` run for run; neither may be empty.
+RunsSummary SummarizeRuns(const std::vector<int32_t>& scores, const std::vector<bool>& disturbed);
+
+// "Median score 10280 over 8 undisturbed runs, 2 disturbed left out; CV 0.9%",
+// or, when every run was disturbed, "Median score 8748 over all 10 runs, every
+// one disturbed; CV 18.5%".
+std::string RunsSummaryText(const RunsSummary& summary);
 
 }  // namespace kelvrane
 

@@ -98,29 +98,61 @@ void WriteRunJson(JsonWriter& json, const CompletedRun& run) {
   for (const WorkerReport& w : run.report.workers) json.Double(w.cpu_share, 3);
   json.EndArray();
   json.Key("disturbed").Bool(run.report.disturbed);
+  json.Key("disturbed_reasons").BeginArray();
+  for (const std::string& reason : run.report.disturbed_reasons) json.String(reason);
+  json.EndArray();
+  json.Key("spread").Double(run.report.spread, 2);
+  json.Key("epochs").BeginArray();
+  for (const Epoch& epoch : run.report.epochs) json.Int(epoch.transforms);
+  json.EndArray();
 }
 
-void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summary, int processors,
-               const SystemDescription& system, const CString& handle, bool interrupted,
-               const std::string* submission_url) {
-  const CompletedRun& chosen = runs[summary.median_index];
-  JsonWriter json;
-  json.BeginObject();
+// The machine and the program, before any run's figures.
+void WriteMachineJson(JsonWriter& json, int threads, int processors, const SystemDescription& system,
+                      const CString& handle) {
   json.Key("version").BeginObject();
   json.Key("program").String(kProgramVersion);
   json.Key("workload").Int(kWorkloadRevision);
   json.EndObject();
   json.Key("kernel").String(ActiveKernelName());
-  json.Key("threads").Int(chosen.report.threads);
+  json.Key("threads").Int(threads);
   json.Key("processors").Int(processors);
   json.Key("cpu_name").String(ToUtf8(system.cpu_name));
   json.Key("os_name").String(ToUtf8(system.os_name));
+  json.Key("virtual_machine");
+  if (system.virtual_machine.IsGuest()) {
+    json.String(system.virtual_machine.vendor);
+  } else {
+    json.Null();
+  }
   json.Key("clock_estimate_mhz").Double(system.clock_estimate_mhz, 3);
   json.Key("clock_estimate").String(ToUtf8(system.clock_estimate));
   json.Key("handle").String(ToUtf8(handle));
+  json.Key("epoch_ms").Int(CBenchmarkRun::kEpochMs);
+}
+
+// Interrupted before the first run was over: the machine, no runs.
+void PrintJsonWithoutRuns(int threads, int processors, const SystemDescription& system, const CString& handle) {
+  JsonWriter json;
+  json.BeginObject();
+  WriteMachineJson(json, threads, processors, system, handle);
+  json.Key("runs").BeginArray().EndArray();
+  json.Key("interrupted").Bool(true);
+  json.EndObject();
+  PrintOut("%s\n", json.Text().c_str());
+}
+
+void PrintJson(const std::vector<CompletedRun>& runs, const RunsSummary& summary, int processors,
+               const SystemDescription& system, const CString& handle, bool interrupted,
+               const std::string* submission_url) {
+  const CompletedRun& chosen = runs[summary.scores.median_index];
+  JsonWriter json;
+  json.BeginObject();
+  WriteMachineJson(json, chosen.report.threads, processors, system, handle);
   WriteRunJson(json, chosen);
-  json.Key("median_score").Int(summary.median);
-  json.Key("cv").Double(summary.coefficient_of_variation, 4);
+  json.Key("median_score").Int(summary.scores.median);
+  json.Key("cv").Double(summary.scores.coefficient_of_variation, 4);
+  json.Key("disturbed_runs").Int(static_cast<int64_t>(summary.disturbed));
   json.Key("runs").BeginArray();
   for (const CompletedRun& run : runs) {
     json.BeginObject();
@@ -141,6 +173,13 @@ void PrintSystemDescription(const SystemDescription& system, const CString& hand
   PrintOut("Clock estimate: %s (cycle counter over one second)\n", Shown(system.clock_estimate).c_str());
   PrintOut("Logical processors: %d\n", system.processors);
   PrintOut("Handle name: %s\n", Shown(handle).c_str());
+  switch (system.virtual_machine.state) {
+    case VirtualMachineState::kGuest:
+      PrintOut("Virtual machine: yes (%s)\n", Shown(FromUtf8(system.virtual_machine.vendor)).c_str());
+      break;
+    case VirtualMachineState::kBareMetal: PrintOut("Virtual machine: no\n"); break;
+    case VirtualMachineState::kUnknown: PrintOut("Virtual machine: unknown\n"); break;
+  }
 }
 
 // A missing browser is no failure of ours: say so and show the URL.
@@ -168,24 +207,38 @@ int ViewResults(const CliOptions& options) {
 // One run's lines, printed as soon as it is over.
 void PrintRun(const CompletedRun& run, int number, int runs) {
   if (runs > 1) PrintOut("Run %d\n", number);
-  PrintOut("  Score: %d  (%lld transforms in %lld ms)\n", run.score, static_cast<long long>(run.report.transforms),
-              static_cast<long long>(run.report.elapsed_ms));
+  PrintOut("  Score: %d  (%lld transforms in %lld ms; spread %.1f%%)\n", run.score,
+              static_cast<long long>(run.report.transforms), static_cast<long long>(run.report.elapsed_ms),
+              run.report.spread);
   PrintOut("  Clock: %s\n", ToUtf8(run.clock).c_str());
   for (size_t w = 0; w < run.report.workers.size(); ++w) {
     const WorkerReport& worker = run.report.workers[w];
     PrintOut("  Worker %zu: %d transforms, %.0f%% of a processor\n", w, worker.transforms, worker.cpu_share * 100.0);
   }
-  if (run.report.disturbed) {
-    PrintOut("  DISTURBED: a worker got less than %.0f%% of the processor time it could have had;\n"
-                "  another program was running. Do not trust this score.\n",
-                CBenchmarkRun::kMinCpuShare * 100.0);
+  for (const std::string& reason : run.report.disturbed_reasons) {
+    if (reason == kReasonCpuShare) {
+      PrintOut("  DISTURBED: a worker got less than %.0f%% of the processor time it could have had;\n"
+                  "  another program was running. Do not trust this score.\n",
+                  CBenchmarkRun::kMinCpuShare * 100.0);
+    } else if (reason == kReasonSpread) {
+      PrintOut("  DISTURBED: the pace varied by %.1f%% from second to second (the limit is %.0f%%);\n"
+                  "  the processors were taken away for a while. Do not trust this score.\n",
+                  run.report.spread, kMaxSpreadPercent);
+    }
   }
   std::fflush(stdout);
 }
 
-void PrintMedian(const ScoreSummary& summary) {
-  PrintOut("Median score: %d  (coefficient of variation %.1f%%)\n", summary.median,
-              summary.coefficient_of_variation * 100.0);
+void PrintMedian(const RunsSummary& summary) { PrintOut("%s\n", RunsSummaryText(summary).c_str()); }
+
+RunsSummary Summarize(const std::vector<CompletedRun>& runs) {
+  std::vector<int32_t> scores;
+  std::vector<bool> disturbed;
+  for (const CompletedRun& run : runs) {
+    scores.push_back(run.score);
+    disturbed.push_back(run.report.disturbed);
+  }
+  return SummarizeRuns(scores, disturbed);
 }
 
 CliRefusal HandleRefusal(const HandleChoice& handle, Status status) {
@@ -236,6 +289,13 @@ int Main(int argc, char** argv) {
     if (Status status = CheckHandleName(handle.name); !status.ok()) {
       return Finish(Refuse(HandleRefusal(handle, std::move(status)), options.json, handle.profile_path));
     }
+    if (KernelPathNarrowed()) {
+      return Finish(Refuse({"KELVRANE_KERNEL", Status::Usage(std::string("the transform kernel is narrowed to ") +
+                                                             ActiveKernelName() +
+                                                             " below this processor's best: such a score compares "
+                                                             "kernel paths and is not sent; unset KELVRANE_KERNEL")},
+                           options.json));
+    }
   }
 
   InstallStopRequestHandlers();
@@ -252,7 +312,6 @@ int Main(int argc, char** argv) {
   const int runs = options.RunCount();
   CBenchmarkRun run;
   std::vector<CompletedRun> completed;
-  std::vector<int32_t> scores;
   for (int r = 1; r <= runs && StopRequestSignal() == 0; ++r) {
     const Status status = run.Run(threads, [&](int64_t elapsed) {
       if (StopRequestSignal() != 0) run.RequestStop();
@@ -266,7 +325,6 @@ int Main(int argc, char** argv) {
       return Finish(kExitFailed);
     }
     completed.push_back({run.m_nScore, run.m_strClock, run.LastReport()});
-    scores.push_back(run.m_nScore);
     if (!options.json) {
       PrintRun(completed.back(), r, runs);
     } else if (runs > 1) {
@@ -280,26 +338,31 @@ int Main(int argc, char** argv) {
     PrintErr("kelvrane-cli: stopped by %s after %zu of %d runs\n", StopSignalName(signal_number),
                  completed.size(), runs);
     if (!completed.empty()) {
-      const ScoreSummary summary = SummarizeScores(scores);
+      const RunsSummary summary = Summarize(completed);
       if (options.json) {
         PrintJson(completed, summary, processors, system, handle.name, true, nullptr);
       } else if (completed.size() > 1) {
         PrintMedian(summary);
       }
+    } else if (options.json) {
+      PrintJsonWithoutRuns(threads, processors, system, handle.name);
     }
     const int status = Finish(ExitStatusForStopSignal(signal_number));
     StopRequestHandled();
     return status;
   }
 
-  const ScoreSummary summary = SummarizeScores(scores);
+  const RunsSummary summary = Summarize(completed);
   std::string encoded_url;
   if (submitting) {
-    const CompletedRun& chosen = completed[summary.median_index];
+    const CompletedRun& chosen = completed[summary.scores.median_index];
     CString url;
     // The thread count of the run that produced the score goes beside it.
     const ResultNumbers numbers{chosen.score, processors, chosen.report.threads};
-    if (Status status = BuildSubmissionUrl(handle.name, system.cpu_name, system.os_name, chosen.clock, numbers, &url);
+    const MeasurementFacts facts{kProgramVersion,         kWorkloadRevision,   ActiveKernelName(),
+                                 chosen.report.disturbed, chosen.report.spread, system.virtual_machine.IsGuest()};
+    if (Status status =
+            BuildSubmissionUrl(handle.name, system.cpu_name, system.os_name, chosen.clock, numbers, facts, &url);
         !status.ok()) {
       return Finish(Refuse(HandleRefusal(handle, std::move(status)), options.json, handle.profile_path));
     }

@@ -142,8 +142,11 @@ std::string CliUsage() {
       "  --help       show this text\n"
       "\n"
       "A run is flagged \"disturbed\" when a worker got less than %.0f%% of the\n"
-      "processor time it could have had: another program was running, and the\n"
-      "score should not be trusted.\n"
+      "processor time it could have had (another program was running), or when\n"
+      "its pace varied from second to second by %.0f%% or more (the spread: the\n"
+      "median absolute deviation of its %d ms epochs' rates, first and last left\n"
+      "out). Such a score should not be trusted; --runs leaves it out of the\n"
+      "median. A score from a kernel narrowed by KELVRANE_KERNEL is not sent.\n"
       "\n"
       "Before a run the system is described: the processor's name as the\n"
       "processor reports it, the operating system, a one-second estimate of the\n"
@@ -159,7 +162,7 @@ std::string CliUsage() {
       "{\"error\", \"option\", ...} on stdout), 128 + the signal's number when\n"
       "stopped (130 for SIGINT, 143 for SIGTERM).\n",
       kSignalSamples, CBenchmarkRun::kRunMs / 1000.0, CBenchmarkRun::kRunMs, kMinThreads, kMaxThreads, kMaxRuns,
-      kMaxHandleNameChars, CBenchmarkRun::kMinCpuShare * 100.0);
+      kMaxHandleNameChars, CBenchmarkRun::kMinCpuShare * 100.0, kMaxSpreadPercent, CBenchmarkRun::kEpochMs);
   return text;
 }
 

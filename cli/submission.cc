@@ -23,6 +23,7 @@ SystemDescription DescribeSystem() {
   d.cpu_name = GetCpuName();
   d.processors = LogicalProcessorCount();
   d.os_name = GetOsName();
+  d.virtual_machine = DetectVirtualMachine();
   return d;
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/cstring.h"
 #include "common/profile.h"
+#include "sysinfo/virtual_machine.h"
 
 namespace kelvrane {
 
@@ -35,6 +36,7 @@ struct SystemDescription {
   double clock_estimate_mhz = 0.0;
   CString clock_estimate;  // "%.3lfGHz"
   int processors = 0;
+  VirtualMachine virtual_machine;
 };
 
 // Measures it: one second of sleep for the clock estimate, which leaves the

@@ -27,6 +27,14 @@ inline constexpr char16_t kMsgThreadCreationFailed[] =
 // Refusals of a submission.
 inline constexpr char16_t kMsgNotMeasured[] = u"まだ、計測されていません。";
 inline constexpr char16_t kMsgHandleNameChars[] = u"ﾊﾝﾄﾞﾙﾈｰﾑに & = ! の文字を入れないでください。";
+// Sending a disturbed score asks first; No is the default.
+inline constexpr char16_t kMsgSendDisturbed[] =
+    u"このスコアは計測が乱れた回のもの（※）です。\n送ると結果サイトに表示されますが、順位や中央値には数えられません。\n送りますか？";
+// A run whose transform kernel an environment variable narrowed compares
+// kernels and is not sent.
+inline constexpr char16_t kMsgKernelNarrowed[] =
+    u"環境変数 KELVRANE_KERNEL で変換カーネルを %1 に絞った計測は送れません。"
+    u"KELVRANE_KERNEL を外して計測し直してください。";
 // The window's own addition: the profile file (%1) was left as it was, for
 // the reason %2 (ProfileStatusWords).
 inline constexpr char16_t kMsgProfileNotSaved[] = u"ﾊﾝﾄﾞﾙﾈｰﾑを保存できませんでした。ファイル %1 は変更していません。\n%2";

@@ -14,8 +14,10 @@
 
 namespace kelvrane {
 
-// Shows `text` modally with the buttons of `type` (only MB_OK is used) and
-// returns the button that closed it (IDOK). UI thread only.
+// Shows `text` modally with the buttons of `type` (MB_OK, or MB_YESNO with
+// MB_ICONQUESTION and MB_DEFBUTTON2 for a question whose default is No) and
+// returns the button that closed it (IDOK, IDYES or IDNO; closing a Yes/No
+// box without a choice gives IDNO). UI thread only.
 int AfxMessageBox(const CString& text, unsigned type = MB_OK);
 
 using MessageBoxHandler = std::function<int(const CString& text, unsigned type)>;

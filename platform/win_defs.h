@@ -27,10 +27,16 @@ namespace kelvrane {
 // Command ids of the two standard dialog commands, and DoModal's results.
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
 // Message-box kind: one OK button. Without an icon flag the framework adds
 // the exclamation icon, as AfxMessageBox always did.
 inline constexpr unsigned MB_OK = 0x0;
+// A question with Yes and No; the second button (No) as the default.
+inline constexpr unsigned MB_YESNO = 0x4;
+inline constexpr unsigned MB_ICONQUESTION = 0x20;
+inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
 
 // The window menu's own Close command.
 inline constexpr unsigned SC_CLOSE = 0xF060;

@@ -1,5 +1,9 @@
 #include "publish/result_url.h"
 
+#include <algorithm>
+#include <charconv>
+#include <string>
+
 #include "common/messages.h"
 #include "common/utf.h"
 
@@ -91,6 +95,29 @@ Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, c
   text += u"&PROCESSER=" + DecimalText(numbers.processors);
   text += u"&THREAD=" + DecimalText(numbers.threads);
   text += u"&1354WC=" + DecimalText(CheckValue(numbers.score));
+  *url = std::move(text);
+  return Status();
+}
+
+Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, const CString& os_name,
+                          const CString& clock_text, const ResultNumbers& numbers, const MeasurementFacts& facts,
+                          CString* url) {
+  CString text;
+  if (Status status = BuildSubmissionUrl(handle_name, cpu_name, os_name, clock_text, numbers, &text); !status.ok()) {
+    return status;
+  }
+  // "%.1f" without the locale: the window's process runs in the user's,
+  // whose decimal point may be a comma.
+  char spread_digits[64];
+  const auto written = std::to_chars(spread_digits, spread_digits + sizeof spread_digits,
+                                     std::max(0.0, facts.spread), std::chars_format::fixed, 1);
+  const std::string spread(spread_digits, written.ptr);
+  text += u"&VERSION=" + FromUtf8(facts.version);
+  text += u"&REVISION=" + DecimalText(facts.revision);
+  text += u"&KERNEL=" + FromUtf8(facts.kernel);
+  text += facts.disturbed ? u"&DISTURBED=1" : u"&DISTURBED=0";
+  text += u"&SPREAD=" + FromUtf8(spread);
+  text += facts.virtual_machine ? u"&VM=1" : u"&VM=0";
   *url = std::move(text);
   return Status();
 }

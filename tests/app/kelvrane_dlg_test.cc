@@ -21,6 +21,7 @@
 #include "app/link_opener.h"
 #include "app/resource.h"
 #include "app/templates.h"
+#include "bench/kernel_path.h"
 #include "bench/thread_count.h"
 #include "common/messages.h"
 #include "common/profile.h"
@@ -381,10 +382,16 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
     numbers.score = dialog->m_nScore;
     numbers.processors = 4;
     numbers.threads = 1;
+    const RunReport& report = dialog->m_run.LastReport();
+    const MeasurementFacts facts{kProgramVersion, kWorkloadRevision, ActiveKernelName(), report.disturbed,
+                                 report.spread, false};
     CString expected;
     ASSERT_TRUE(BuildSubmissionUrl(u"Taro+Hanako", u"Quad+ CPU!", u"Example OS", clock.toStdU16String(), numbers,
-                                   &expected)
+                                   facts, &expected)
                     .ok());
+    // A disturbed run (a busy machine) asks first; the test answers Yes.
+    EXPECT_EQ(messages_.size(), report.disturbed ? 1u : 0u);
+    messages_.clear();
     ASSERT_EQ(urls_.size(), 1u);
     EXPECT_EQ(urls_[0], WidenLatin1(EncodeUrlForHandOver(expected)));
     EXPECT_NE(urls_[0].find(u"HANDLE=Taro!Hanako&CPU=Quad!%20CPU%20&"), CString::npos) << ToQString(urls_[0]).toStdString();
@@ -397,6 +404,7 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
     EXPECT_EQ(urls_[1], urls_[0]);  // the same values send the same query
 
     // A refused handle name sends nothing.
+    messages_.clear();
     Retype(*dialog, IDC_HANDLE_NAME, "Taro=");
     Click(*dialog, IDC_SEND_RESULT);
     EXPECT_EQ(messages_, std::vector<CString>{kMsgHandleNameChars});
@@ -452,6 +460,39 @@ class PaintCounter final : public QObject {
   }
   int paints = 0;
 };
+
+// A score whose run lost its pace: sending it asks first, No (the default)
+// sends nothing, Yes sends it marked as disturbed.
+TEST_F(MainDialogTest, SendingADisturbedScoreAsksFirst) {
+  fast_runs_ = true;
+  auto dialog = MakeDialog();
+  // The run clock stands still while the worker goes on: the second epoch
+  // gets many more transforms than the others.
+  clock_.at = [&] {
+    const std::atomic<int32_t>& done = dialog->m_run.m_workerProgress[0].completed;
+    const int32_t start = done.load();
+    for (int i = 0; i < 10000 && done.load() < start + 50; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  RunModal(*dialog, [&] {
+    Retype(*dialog, IDC_THREADS, "1");
+    Click(*dialog, IDC_BENCHMARK_START);
+    const RunReport& report = dialog->m_run.LastReport();
+    ASSERT_TRUE(report.disturbed) << "spread " << report.spread;
+    EXPECT_TRUE(dialog->GetDlgItem(IDC_SCORE)->toolTip().contains(QStringLiteral("速さのばらつき")));
+    messages_.clear();
+    for (int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(answer);
+      question_answer_ = answer;
+      urls_.clear();
+      messages_.clear();
+      Click(*dialog, IDC_SEND_RESULT);
+      EXPECT_EQ(messages_, std::vector<CString>{kMsgSendDisturbed});
+      ASSERT_EQ(urls_.size(), answer == IDYES ? 1u : 0u);
+      if (answer == IDYES) EXPECT_NE(urls_[0].find(u"&DISTURBED=1&"), CString::npos);
+    }
+    Click(*dialog, IDCANCEL);
+  });
+}
 
 // Input that reaches the window system while a run holds the window (clicks
 // on Start and 閉じる, Return, Esc, a right click for the window menu) is
@@ -529,7 +570,11 @@ TEST_F(MainDialogTest, FailedHandOverShowsTheUrl) {
       urls_.clear();
       Click(*dialog, id);
       ASSERT_EQ(urls_.size(), 1u);
-      EXPECT_EQ(messages_, std::vector<CString>{CString(kMsgLinkNotOpened) + u"\n\n" + urls_[0]});
+      std::vector<CString> expected;
+      // A run disturbed by a busy machine asks before it is sent (answered Yes).
+      if (id == IDC_SEND_RESULT && dialog->m_run.LastReport().disturbed) expected.push_back(kMsgSendDisturbed);
+      expected.push_back(CString(kMsgLinkNotOpened) + u"\n\n" + urls_[0]);
+      EXPECT_EQ(messages_, expected);
       EXPECT_TRUE(dialog->isVisible());
     }
   });

@@ -11,11 +11,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "bench/kernel_path.h"
 #include "common/processors.h"
 #include "common/utf.h"
 
@@ -232,6 +235,178 @@ TEST(BenchmarkRun, WorkersRunOnEveryProcessorOfTheProcess) {
   CBenchmarkRun run(clock, launcher);
   ASSERT_TRUE(run.Run(2).ok());
   EXPECT_EQ(launcher.smallest_worker_set.load(), LogicalProcessorCount());
+}
+
+// Epochs of a run: the first and the last stand for start-up and the partial
+// end and must not count, whatever they hold.
+std::vector<Epoch> RunEpochs(std::vector<int64_t> counted, int64_t ms = 1000) {
+  std::vector<Epoch> epochs{{5, 1000}};
+  for (int64_t transforms : counted) epochs.push_back({transforms, ms});
+  epochs.push_back({1, 12});
+  return epochs;
+}
+
+TEST(RunPace, SpreadOfTheEpochRates) {
+  const struct {
+    const char* name;
+    std::vector<Epoch> epochs;
+    double spread;
+  } kCases[] = {
+      {"quiet", RunEpochs({10300, 10310}), 0.0485},
+      {"quiet, many epochs", RunEpochs({1000, 1002, 998, 1001, 999}), 0.1},
+      // 300 ms of the second counted epoch lost: the median is the mean of the
+      // two, each 15% of the rate away from it.
+      {"one 300 ms dip", RunEpochs({1000, 700}), 150.0 / 850.0 * 100.0},
+      {"one 200 ms dip", RunEpochs({1000, 800}), 100.0 / 900.0 * 100.0},
+      // A slow processor: one thread, a few hundred transforms a second. One
+      // transform more or less in an epoch moves the spread by well under 1%.
+      {"slow processor", RunEpochs({300, 301}), 0.5 / 300.5 * 100.0},
+      // A late poll makes an epoch longer; its rate, not its count, counts.
+      {"uneven epochs", {{5, 1000}, {1000, 1000}, {1030, 1030}, {1, 5}}, 0.0},
+      {"first and last left out", {{1, 1000}, {1000, 1000}, {1000, 1000}, {9000, 10}}, 0.0},
+      {"nothing counted", {{1, 1000}, {1, 20}}, 0.0},
+      {"no progress", RunEpochs({0, 0}), 0.0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(SpreadPercent(c.epochs), c.spread, 1e-3);
+  }
+}
+
+TEST(RunPace, DisturbedReasons) {
+  using Reasons = std::vector<std::string>;
+  const struct {
+    const char* name;
+    std::vector<double> shares;
+    double expected_share;
+    double spread;
+    Reasons reasons;
+  } kCases[] = {
+      {"quiet", {0.99, 0.98}, 1.0, 0.3, {}},
+      {"a worker starved", {0.99, 0.25}, 1.0, 0.3, {kReasonCpuShare}},
+      {"share at the limit", {kMinCpuShare}, 1.0, 0.0, {}},
+      {"more workers than processors", {0.46, 0.47}, 0.5, 0.0, {}},
+      {"fewer than their share", {0.40, 0.47}, 0.5, 0.0, {kReasonCpuShare}},
+      {"spread at the limit", {1.0}, 1.0, kMaxSpreadPercent, {kReasonSpread}},
+      {"spread just below", {1.0}, 1.0, kMaxSpreadPercent - 0.01, {}},
+      {"both", {0.5}, 1.0, 17.6, {kReasonCpuShare, kReasonSpread}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DisturbedReasons(c.shares, c.expected_share, c.spread), c.reasons);
+  }
+}
+
+TEST(RunPace, RecorderCutsProgressAtTheBoundaries) {
+  EpochRecorder recorder(5000, 1000);
+  recorder.Poll(5990, 99);    // before the first boundary: nothing closed
+  recorder.Poll(6004, 100);   // closes [5000, 6004)
+  recorder.Poll(6500, 150);
+  recorder.Poll(8020, 300);   // a late poll: one long epoch, the grid kept
+  recorder.Poll(8030, 301);
+  recorder.Poll(9001, 400);
+  const std::vector<Epoch> epochs = recorder.Finish(9010, 401);
+  const std::vector<std::pair<int64_t, int64_t>> expected = {{100, 1004}, {200, 2016}, {100, 981}, {1, 9}};
+  ASSERT_EQ(epochs.size(), expected.size());
+  for (size_t i = 0; i < epochs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(epochs[i].transforms, expected[i].first);
+    EXPECT_EQ(epochs[i].ms, expected[i].second);
+  }
+}
+
+// Workers without threads: the launcher takes each start record and the clock moves their published progress as time passes, at a pace the
+// test sets. Joining stores the count a real worker would have stored.
+class ScriptedWorkers : public WorkerThreadLauncher, public RunClock {
+ public:
+  // Transforms per worker per ms at a time since the start of the run.
+  std::function<double(int64_t ms)> pace = [](int64_t) { return 1.0; };
+  // What SleepMs(1) costs: a timer tick on some systems.
+  int64_t min_sleep_ms = 1;
+
+  int Start(unsigned int (*)(void*), void* arg, Handle* handle) override {
+    const auto* params = static_cast<const WorkerStartParams*>(arg);
+    run_ = params->run;
+    *handle = static_cast<Handle>(params->index);
+    done_.push_back(0.0);
+    return 0;
+  }
+  void Join(Handle handle) override {
+    run_->m_nWorkerIterations[handle] = static_cast<int32_t>(done_[handle]);
+  }
+  int64_t NowMs() override { return now_; }
+  void SleepMs(int ms) override {
+    const int64_t until = now_ + std::max<int64_t>(ms, min_sleep_ms);
+    for (; now_ < until; ++now_) {
+      for (size_t i = 0; i < done_.size(); ++i) {
+        done_[i] += pace(now_);
+        run_->m_workerProgress[i].completed.store(static_cast<int32_t>(done_[i]));
+      }
+    }
+  }
+  uint64_t ReadCounter() override { return 0; }
+
+ private:
+  CBenchmarkRun* run_ = nullptr;
+  std::vector<double> done_;
+  int64_t now_ = 0;
+};
+
+TEST(RunPace, ProcessorTakenAwayFor300MsIsFlaggedBySpreadAlone) {
+  const struct {
+    const char* name;
+    int64_t from_ms;  // -1: never
+    bool flagged;
+  } kCases[] = {
+      {"quiet", -1, false},
+      {"loss in the first counted epoch", 1200, true},
+      {"loss in the second", 2600, true},
+      {"loss across a boundary, unevenly", 1900, true},
+      // Both counted epochs lose the same: their rates agree, the spread
+      // cannot see it (the worker's CPU time may).
+      {"loss split evenly across the boundary", 1850, false},
+      {"loss during start-up, not counted", 100, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScriptedWorkers workers;
+    workers.pace = [&](int64_t ms) { return c.from_ms >= 0 && ms >= c.from_ms && ms < c.from_ms + 300 ? 0.0 : 3.4; };
+    CBenchmarkRun run(workers, workers);
+    ASSERT_TRUE(run.Run(1).ok());
+    const RunReport& report = run.LastReport();
+    EXPECT_EQ(report.epoch_ms, CBenchmarkRun::kEpochMs);
+    EXPECT_EQ(report.disturbed, c.flagged) << "spread " << report.spread;
+    EXPECT_EQ(report.disturbed_reasons,
+              c.flagged ? std::vector<std::string>{kReasonSpread} : std::vector<std::string>{});
+    int64_t epoch_total = 0;
+    for (const Epoch& epoch : report.epochs) epoch_total += epoch.transforms;
+    EXPECT_EQ(epoch_total, report.transforms);
+  }
+}
+
+// Where SleepMs(1) lasts a timer tick (15.6 ms on Windows), a start that slept
+// per worker would spend a second of the 3 s window starting 64 workers; the
+// workers' start costs no sleep at all.
+TEST(RunStart, SixtyFourWorkersStartWithinAFewMs) {
+  ScriptedWorkers workers;
+  workers.min_sleep_ms = 16;
+  CBenchmarkRun run(workers, workers);
+  ASSERT_TRUE(run.Run(64).ok());
+  EXPECT_LE(run.LastReport().start_ms, 3);
+}
+
+TEST(KernelPathChoice, NarrowedBelowTheBestIsNoticed) {
+  const KernelPath before = ActiveKernelPath();
+  KernelPath best = KernelPath::kPortable;
+  for (KernelPath path : {KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
+    if (KernelPathSupported(path)) best = path;
+  }
+  for (KernelPath path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
+    if (!ForceKernelPath(path)) continue;
+    SCOPED_TRACE(KernelPathName(path));
+    EXPECT_EQ(KernelPathNarrowed(), path != best);
+  }
+  ForceKernelPath(before);
 }
 
 // "%.3lfGHz": digits, a point, three decimals, "GHz".

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/benchmark_run.h"
+#include "bench/kernel_path.h"
 #include "common/processors.h"
 #include "common/version.h"
 
@@ -69,10 +71,12 @@ std::vector<std::string> Launcher() {
 // to another; the profile location is the scratch directory.
 class CliProcess {
  public:
-  CliProcess(const ScratchDir& scratch, const std::vector<std::string>& args, std::string stdout_path = {})
+  CliProcess(const ScratchDir& scratch, const std::vector<std::string>& args, std::string stdout_path = {},
+             const std::vector<std::string>& extra_env = {})
       : out_path_(stdout_path.empty() ? scratch.path() + "/out" : stdout_path), err_path_(scratch.path() + "/err") {
     std::vector<std::string> env_text = {"XDG_CONFIG_HOME=" + scratch.path(), "HOME=" + scratch.path(),
                                          "PATH=/usr/bin:/bin"};
+    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
     std::vector<std::string> launcher = Launcher();
     std::vector<char*> argv;
     for (std::string& word : launcher) argv.push_back(word.data());
@@ -110,6 +114,22 @@ class CliProcess {
   }
 
   // Polls until stderr or stdout holds `text`; false after `limit`.
+  // Until the process has a handler of its own for `signal_number`.
+  bool AwaitSignalHandler(int signal_number, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+      std::string line;
+      while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+        if ((caught >> (signal_number - 1)) & 1) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
   bool AwaitOutput(bool on_stderr, const std::string& text, std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
@@ -283,6 +303,40 @@ TEST(CliProcess, TerminationBeforeAnyRunCompletes) {
   EXPECT_NE(out.find("Handle name: Taro\\x1B]2;x\\x07\n"), std::string::npos) << out;
 }
 
+// --json stopped before the first run ends still gives its reader one object.
+TEST(CliProcess, JsonInterruptedBeforeAnyRunCompletes) {
+  ScratchDir scratch;
+  CliProcess cli(scratch, {"--threads", "1", "--runs", "3", "--json"});
+  ASSERT_TRUE(cli.spawned());
+  ASSERT_TRUE(cli.AwaitSignalHandler(SIGINT, std::chrono::seconds(30)));
+  cli.Signal(SIGINT);
+  EXPECT_EQ(cli.Wait(), 130);
+  const auto json = nlohmann::json::parse(cli.Out());
+  EXPECT_EQ(json.at("runs"), nlohmann::json::array());
+  EXPECT_EQ(json.at("interrupted"), true);
+  EXPECT_EQ(json.at("epoch_ms"), CBenchmarkRun::kEpochMs);
+  EXPECT_TRUE(json.contains("virtual_machine"));
+  EXPECT_FALSE(json.contains("score"));
+}
+
+// A score from a kernel path narrowed below this processor's best is for
+// comparing paths: the command line refuses to send it before a run.
+TEST(CliProcess, NarrowedKernelIsNotSent) {
+  if (!KernelPathSupported(KernelPath::kAvx2) && !KernelPathSupported(KernelPath::kNeon)) {
+    GTEST_SKIP() << "portable is this processor's best path";
+  }
+  ScratchDir scratch;
+  for (const char* option : {"--send", "--print-url"}) {
+    SCOPED_TRACE(option);
+    CliProcess cli(scratch, {"--threads", "1", option, "--json"}, {}, {"KELVRANE_KERNEL=portable"});
+    ASSERT_TRUE(cli.spawned());
+    EXPECT_EQ(cli.Wait(), 2);
+    EXPECT_NE(cli.Err().find("KELVRANE_KERNEL"), std::string::npos) << cli.Err();
+    const auto json = nlohmann::json::parse(cli.Out());
+    EXPECT_EQ(json.at("option"), "KELVRANE_KERNEL");
+  }
+}
+
 // The one real run: its JSON carries every key the README lists, and Ctrl-C
 // during the second run keeps the first.
 TEST(CliProcess, InterruptKeepsTheCompletedRunAndItsJson) {
@@ -299,9 +353,14 @@ TEST(CliProcess, InterruptKeepsTheCompletedRunAndItsJson) {
   const auto json = nlohmann::json::parse(out);
   for (const char* key : {"version", "kernel", "threads", "processors", "cpu_name", "os_name", "clock_estimate_mhz",
                           "clock_estimate", "handle", "score", "transforms", "elapsed_ms", "clock", "workers",
-                          "cpu_share", "disturbed", "median_score", "cv", "runs", "interrupted"}) {
+                          "cpu_share", "disturbed", "median_score", "cv", "runs", "interrupted", "spread",
+                          "epochs", "epoch_ms", "disturbed_reasons", "virtual_machine"}) {
     EXPECT_TRUE(json.contains(key)) << key;
   }
+  for (const char* key : {"spread", "epochs", "disturbed_reasons"}) {
+    EXPECT_TRUE(json.at("runs").at(0).contains(key)) << key;
+  }
+  EXPECT_GE(json.at("runs").at(0).at("epochs").size(), 3u);
   EXPECT_EQ(json.at("version").at("program"), kProgramVersion);
   EXPECT_EQ(json.at("version").at("workload"), kWorkloadRevision);
   EXPECT_EQ(json.at("handle"), "Taro+\x1b");  // escaped in the text, exact in the value

@@ -21,9 +21,9 @@ namespace kelvrane {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_box_ = SetMessageBoxHandler([this](const CString& text, unsigned) {
+    previous_box_ = SetMessageBoxHandler([this](const CString& text, unsigned type) {
       messages_.push_back(text);
-      return IDOK;
+      return (type & 0xF) == MB_YESNO ? question_answer_ : IDOK;
     });
     previous_opener_ = SetUrlOpener([this](const CString& url) {
       urls_.push_back(url);
@@ -72,6 +72,7 @@ class WindowTest : public ::testing::Test {
   std::vector<CString> messages_;
   std::vector<CString> urls_;
   bool opener_succeeds_ = true;  // what the fake desktop answers
+  int question_answer_ = IDYES;  // the user's answer to a Yes/No box
 
  private:
   MessageBoxHandler previous_box_;

@@ -32,6 +32,35 @@ TEST(ResultUrlTest, WorkedExampleOfASubmission) {
                          u"&FREQ=3.400GHz&PROCESSER=4&THREAD=4&1354WC=" + Decimal(ExpectedCheck(12345)));
 }
 
+TEST(ResultUrlTest, MeasurementFactsFollowTheOriginalFields) {
+  const ResultNumbers numbers{12345, 4, 4};
+  CString original;
+  ASSERT_TRUE(BuildSubmissionUrl(u"Taro", u"CPU", u"OS", u"3.400GHz", numbers, &original).ok());
+  const struct {
+    MeasurementFacts facts;
+    const char16_t* tail;
+  } kCases[] = {
+      {{"2.2.0", 1, "avx512", false, 0.04, false},
+       u"&VERSION=2.2.0&REVISION=1&KERNEL=avx512&DISTURBED=0&SPREAD=0.0&VM=0"},
+      {{"2.3.1", 2, "portable", true, 17.65, true},
+       u"&VERSION=2.3.1&REVISION=2&KERNEL=portable&DISTURBED=1&SPREAD=17.6&VM=1"},
+      {{"2.2.0", 1, "neon", false, 4.96, false},
+       u"&VERSION=2.2.0&REVISION=1&KERNEL=neon&DISTURBED=0&SPREAD=5.0&VM=0"},
+      {{"2.2.0", 1, "avx2", true, 123.45, false},
+       u"&VERSION=2.2.0&REVISION=1&KERNEL=avx2&DISTURBED=1&SPREAD=123.5&VM=0"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(ToUtf8(c.tail));
+    CString url;
+    ASSERT_TRUE(BuildSubmissionUrl(u"Taro", u"CPU", u"OS", u"3.400GHz", numbers, c.facts, &url).ok());
+    EXPECT_EQ(url, original + c.tail);
+  }
+  CString untouched = u"kept";
+  EXPECT_EQ(BuildSubmissionUrl(u"a&b", u"CPU", u"OS", u"", numbers, MeasurementFacts{}, &untouched).code(),
+            Status::Code::kForbiddenCharacter);
+  EXPECT_EQ(untouched, u"kept");
+}
+
 TEST(ResultUrlTest, ValuesGoInAsTheyAreAfterThePasses) {
   const ResultNumbers numbers{0, 8, 3};
   CString url;

@@ -17,8 +17,11 @@
 #include "app/kelvrane_dlg.h"
 #include "app/resource.h"
 #include "app/templates.h"
+#include "bench/kernel_path.h"
+#include "common/messages.h"
 #include "common/profile.h"
 #include "common/utf.h"
+#include "common/version.h"
 #include "platform/message_box.h"
 #include "platform/url_opener.h"
 #include "publish/result_url.h"
@@ -145,9 +148,10 @@ class MainWindowWin32Test : public testing::Test {
     fs::create_directories(dir_);
     if (const wchar_t* appdata = _wgetenv(L"APPDATA")) saved_appdata_ = appdata;
     ASSERT_EQ(_wputenv_s(L"APPDATA", dir_.c_str()), 0);
-    previous_box_ = SetMessageBoxHandler([this](const CString& text, unsigned) {
+    previous_box_ = SetMessageBoxHandler([this](const CString& text, unsigned type) {
       messages_.push_back(text);
-      return IDOK;
+      // Sending a disturbed score (a busy machine) asks first: the user says Yes.
+      return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
     });
     previous_opener_ = SetUrlOpener([this](const CString& url) {
       urls_.push_back(url);
@@ -265,7 +269,8 @@ TEST_F(MainWindowWin32Test, RunScoresAndSendHandsTheEncodedUrlToTheShell) {
   dialog->script = &script;
   EXPECT_EQ(dialog->DoModal(), IDCANCEL);
   ASSERT_TRUE(script.Finished());
-  EXPECT_TRUE(messages_.empty());
+  const RunReport& report = dialog->m_run.LastReport();
+  EXPECT_EQ(messages_, report.disturbed ? std::vector<CString>{kMsgSendDisturbed} : std::vector<CString>{});
   EXPECT_GT(dialog->m_nScore, 0);
   // The clock as the run measured it.
   ASSERT_EQ(clock.size(), 8u);
@@ -276,7 +281,10 @@ TEST_F(MainWindowWin32Test, RunScoresAndSendHandsTheEncodedUrlToTheShell) {
   numbers.processors = 4;
   numbers.threads = 1;
   CString expected;
-  ASSERT_TRUE(BuildSubmissionUrl(u"Taro+ハナコ", u"Quad+ CPU!", u"Example OS", clock, numbers, &expected).ok());
+  const MeasurementFacts facts{kProgramVersion, kWorkloadRevision, ActiveKernelName(), report.disturbed,
+                               report.spread, false};
+  ASSERT_TRUE(
+      BuildSubmissionUrl(u"Taro+ハナコ", u"Quad+ CPU!", u"Example OS", clock, numbers, facts, &expected).ok());
   ASSERT_EQ(urls_.size(), 1u);
   EXPECT_EQ(urls_[0], WidenLatin1(EncodeUrlForHandOver(expected)));
   EXPECT_NE(urls_[0].find(u"HANDLE=Taro!%E3%83%8F%E3%83%8A%E3%82%B3&CPU=Quad!%20CPU%20&"), CString::npos)

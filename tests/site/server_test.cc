@@ -264,7 +264,7 @@ TEST(ClientAddressTest, ForwardedForOnlyFromTrustedPeers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.forwarded ? c.forwarded : "none");
-    httplib::Request req;
+    http::Request req;
     req.remote_addr = c.peer;
     if (c.forwarded) req.headers.emplace("X-Forwarded-For", c.forwarded);
     EXPECT_EQ(site.ClientAddress(req), c.client);

@@ -254,11 +254,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Refuse(beast::error_code ec) {
-    if (ec == bhttp::error::header_limit) {
-      // The request line alone too long is the URL's fault.
-      const auto data = buffer_.cdata();
-      const std::string_view seen(static_cast<const char*>(data.data()), data.size());
-      if (seen.find("\r\n") == std::string_view::npos) return RefuseWith(414, "request line over the header limit");
+    // The parser takes in the request line and each complete header line
+    // as it goes: no target yet means the request line alone was too long.
+    if (ec == bhttp::error::header_limit && parser_->get().target().empty()) {
+      return RefuseWith(414, "request line over the header limit");
     }
     if (ec == bhttp::error::header_limit) return RefuseWith(431, "headers over " + std::to_string(server_.limits.header_bytes) + " bytes");
     if (ec == bhttp::error::body_limit) return RefuseWith(413, "body over " + std::to_string(server_.limits.body_bytes) + " bytes");

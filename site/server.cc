@@ -226,7 +226,7 @@ std::string LogText(const std::string& text) {
   std::string out;
   for (char ch : text.substr(0, 300)) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c > 32 && c < 127) {
+    if (c >= 32 && c < 127) {
       out += ch;
     } else {
       out += '%';

@@ -17,9 +17,11 @@ cmake --build --preset release -j "${jobs}" --target kelvrane-site kelvrane-cli 
 work=$(mktemp -d /tmp/kelvrane-site-test.XXXXXX)
 pids=()
 pg_data=""
+mounted=""
 cleanup() {
   for pid in "${pids[@]}"; do kill "${pid}" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "${pid}" 2>/dev/null || true; done
+  if [ -n "${mounted}" ]; then umount "${mounted}" 2>/dev/null || true; fi
   if [ -n "${pg_data}" ]; then as_pg pg_ctl -D "${pg_data}" -m fast -w stop >/dev/null 2>&1 || true; fi
   rm -rf "${work}"
 }
@@ -87,6 +89,79 @@ for pid in "${pids[@]}"; do
 done
 pids=()
 echo "both stopped with status 0 on SIGTERM"
+
+echo "=== PostgreSQL restarted under a running site ==="
+port=$(free_port)
+"${build}/site/kelvrane-site" --listen "127.0.0.1:${port}" --database "${pg_url}" --secret-file "${secret}" \
+  2>>"${work}/restart.log" &
+pids+=($!)
+wait_for "http://127.0.0.1:${port}/healthz"
+page=$(curl -fs "http://127.0.0.1:${port}/kelvrane/fftsend2.cgi?${query/two-sites/restart}")
+as_pg pg_ctl -D "${pg_data}" -m fast -w stop >/dev/null
+status=$(curl -s -D "${work}/away.headers" -o /dev/null -w '%{http_code}' "http://127.0.0.1:${port}/kelvrane/ranking")
+[ "${status}" = 503 ] || { echo "database away: ${status}, not 503" >&2; exit 1; }
+grep -qi '^Retry-After:' "${work}/away.headers" || { echo "503 without Retry-After" >&2; exit 1; }
+status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:${port}/healthz")
+[ "${status}" = 503 ] || { echo "healthz with the database away: ${status}" >&2; exit 1; }
+as_pg pg_ctl -D "${pg_data}" -w -l "${work}/pg.log" \
+  -o "-p ${pg_port} -k ${work} -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+  start >/dev/null
+wait_for "http://127.0.0.1:${port}/healthz"
+# The confirmation page from before the restart still stores, once.
+for _ in 1 2; do
+  status=$(curl -s -o /dev/null -w '%{http_code}' --data-urlencode "q=$(field q)" --data-urlencode "t=$(field t)" \
+    --data-urlencode "token=$(field token)" "http://127.0.0.1:${port}/kelvrane/fftsend2.cgi")
+  [ "${status}" = 303 ] || { echo "POST after the restart gave ${status}" >&2; exit 1; }
+done
+[ "$(curl -fs "http://127.0.0.1:${port}/kelvrane/api/results?cpu=Shared%20CPU" | grep -o '"handle":"restart"' | wc -l)" = 1 ] ||
+  { echo "the submission after the restart is not stored exactly once" >&2; exit 1; }
+grep -q "database unavailable" "${work}/restart.log" || { echo "the database's absence was not logged" >&2; exit 1; }
+echo "503 with Retry-After while away, serving again after, logged"
+
+echo "=== a second site on the same address ==="
+if "${build}/site/kelvrane-site" --listen "127.0.0.1:${port}" --database "sqlite:${work}/second.db" \
+  --secret-file "${secret}" 2>"${work}/second.log"; then
+  echo "a second site started on 127.0.0.1:${port}" >&2; exit 1
+fi
+grep -q "127.0.0.1:${port}" "${work}/second.log" || { echo "the refusal does not name the address" >&2; exit 1; }
+kill -TERM "${pids[-1]}"; wait "${pids[-1]}"; unset 'pids[-1]'
+echo "refused with status 1, naming the address"
+
+echo "=== a stop signal during start-up (a pipe as the secret file) ==="
+mkfifo "${work}/fifo"
+"${build}/site/kelvrane-site" --listen "127.0.0.1:$(free_port)" --database "sqlite:${work}/fifo.db" \
+  --secret-file "${work}/fifo" 2>"${work}/fifo.log" &
+fifo_pid=$!
+pids+=("${fifo_pid}")
+sleep 0.3
+kill -TERM "${fifo_pid}" 2>/dev/null || true
+status=0; wait "${fifo_pid}" || status=$?
+[ "${status}" -ne 0 ] && [ "${status}" -lt 128 ] || { echo "start-up with a pipe: status ${status}" >&2; exit 1; }
+grep -q "named pipe" "${work}/fifo.log" || grep -q "stopped during start-up" "${work}/fifo.log" ||
+  { echo "no clear message for a pipe as secret file" >&2; cat "${work}/fifo.log" >&2; exit 1; }
+echo "$(cat "${work}/fifo.log")"
+
+echo "=== healthz on a full disk ==="
+full="${work}/full"
+mkdir -p "${full}"
+if mount -t tmpfs -o size=1m tmpfs "${full}" 2>/dev/null; then
+  mounted="${full}"
+  port=$(free_port)
+  "${build}/site/kelvrane-site" --listen "127.0.0.1:${port}" --database "sqlite:${full}/r.db" \
+    --secret-file "${work}/full-secret" 2>>"${work}/full.log" &
+  pids+=($!)
+  wait_for "http://127.0.0.1:${port}/healthz"
+  dd if=/dev/zero of="${full}/filler" bs=64k 2>/dev/null || true
+  sleep 1.1  # the write check runs at most once a second
+  status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:${port}/healthz")
+  [ "${status}" = 503 ] || { echo "healthz on a full disk: ${status}" >&2; exit 1; }
+  rm -f "${full}/filler"
+  wait_for "http://127.0.0.1:${port}/healthz"
+  kill -TERM "${pids[-1]}"; wait "${pids[-1]}"; unset 'pids[-1]'
+  echo "503 while full, 200 again once there is room"
+else
+  echo "(no tmpfs can be mounted here: full-disk case skipped)"
+fi
 
 echo "=== Chromium confirms the program's submission ==="
 site_port=$(free_port); driver_port=$(free_port)

@@ -163,14 +163,45 @@ else
   echo "(no tmpfs can be mounted here: full-disk case skipped)"
 fi
 
-echo "=== Chromium confirms the program's submission ==="
+echo "=== Chromium confirms the program's submission through nginx and two sites ==="
+# The README's nginx configuration in front of two site processes on the
+# PostgreSQL database; nginx runs in the foreground of its own process.
+site_ports=()
+for _ in 1 2; do
+  port=$(free_port)
+  "${build}/site/kelvrane-site" --listen "127.0.0.1:${port}" --database "${pg_url}" --secret-file "${secret}" \
+    --trusted-proxy 127.0.0.1 2>>"${work}/site.log" &
+  pids+=($!)
+  site_ports+=("${port}")
+  wait_for "http://127.0.0.1:${port}/healthz"
+done
 site_port=$(free_port); driver_port=$(free_port)
-"${build}/site/kelvrane-site" --listen "127.0.0.1:${site_port}" --database "sqlite:${work}/browser.db" \
-  --secret-file "${work}/browser-secret" --trusted-proxy 127.0.0.1 2>>"${work}/site.log" &
+mkdir -p "${work}/nginx" && chmod 0777 "${work}/nginx"  # its workers may run as another user
+sed -n '/^```nginx$/,/^```$/p' README.md | sed '1d;$d' |
+  sed -e "s/server 127.0.0.1:8081; server 127.0.0.1:8082;/server 127.0.0.1:${site_ports[0]}; server 127.0.0.1:${site_ports[1]};/" \
+      -e "s/listen 80;/listen 127.0.0.1:${site_port};/" >"${work}/nginx/site.conf"
+grep -q "127.0.0.1:${site_ports[1]}" "${work}/nginx/site.conf" || { echo "the README's nginx block changed shape" >&2; exit 1; }
+cat >"${work}/nginx/nginx.conf" <<NGINX
+daemon off;
+worker_processes 1;
+pid ${work}/nginx/nginx.pid;
+error_log ${work}/nginx/error.log;
+events { worker_connections 256; }
+http {
+  access_log ${work}/nginx/access.log;
+  client_body_temp_path ${work}/nginx/body;
+  proxy_temp_path ${work}/nginx/proxy;
+  fastcgi_temp_path ${work}/nginx/fastcgi;
+  uwsgi_temp_path ${work}/nginx/uwsgi;
+  scgi_temp_path ${work}/nginx/scgi;
+  include ${work}/nginx/site.conf;
+}
+NGINX
+nginx -e "${work}/nginx/error.log" -c "${work}/nginx/nginx.conf" &
 pids+=($!)
+wait_for "http://127.0.0.1:${site_port}/kelvrane/api/cpus"
 chromedriver --port="${driver_port}" --allowed-ips=127.0.0.1 >"${work}/chromedriver.log" 2>&1 &
 pids+=($!)
-wait_for "http://127.0.0.1:${site_port}/healthz"
 wait_for "http://127.0.0.1:${driver_port}/status"
 handle="ブラウザ+テスト"
 # The program's URL names the host it was built for; this site listens elsewhere.

@@ -141,6 +141,13 @@ grep -q "named pipe" "${work}/fifo.log" || grep -q "stopped during start-up" "${
   { echo "no clear message for a pipe as secret file" >&2; cat "${work}/fifo.log" >&2; exit 1; }
 echo "$(cat "${work}/fifo.log")"
 
+echo "=== hide on a database that does not exist ==="
+if "${build}/site/kelvrane-site" hide 1 --database "sqlite:${work}/none.db" 2>"${work}/hide.log"; then
+  echo "hide succeeded without a database" >&2; exit 1
+fi
+[ ! -e "${work}/none.db" ] || { echo "hide created a database" >&2; exit 1; }
+cat "${work}/hide.log"
+
 echo "=== healthz on a full disk ==="
 full="${work}/full"
 mkdir -p "${full}"

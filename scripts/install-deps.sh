@@ -23,9 +23,11 @@ packages=(
   xvfb xauth
   # the Debian package and the checks of its menu entry, AppStream file and manual pages
   dpkg-dev appstream desktop-file-utils lintian
-  # result site: HTTP, both databases, templates, JSON, HMAC; its tests' PostgreSQL,
+  # result site: HTTP (Boost.Beast), both databases, templates, JSON, HMAC; its tests' PostgreSQL,
   # HTTP client and browser
-  libcpp-httplib-dev libsqlite3-dev libpq-dev libkainjow-mustache-dev nlohmann-json3-dev libssl-dev
+  libboost-dev libsqlite3-dev libpq-dev libkainjow-mustache-dev nlohmann-json3-dev libssl-dev
+  # the HTTP client of its tests and benchmark; nginx in front of two sites in its test
+  libcpp-httplib-dev nginx-light
   postgresql curl chromium chromium-driver
   # the Windows programs cross-built with MinGW-w64 (posix threads) and tested under Wine
   g++-mingw-w64-x86-64-posix wine wine64

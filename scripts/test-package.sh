@@ -51,6 +51,9 @@ appstreamcli validate --no-net "${root}/usr/share/metainfo/${app_id}.metainfo.xm
 # Lintian checks the whole package; the manual pages' findings are ours to fix
 # here (a local build has no changelog or copyright file for it to find).
 lintian --no-tag-display-limit "${deb}" >"${scratch}/lintian.txt" 2>&1 || true
+if grep -E '^E: ' "${scratch}/lintian.txt"; then
+  fail "lintian reports errors on the package"
+fi
 if grep -E 'manpage|manual-page|groff' "${scratch}/lintian.txt"; then
   fail "lintian finds fault with the manual pages"
 fi

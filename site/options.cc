@@ -1,6 +1,8 @@
 #include "site/options.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace kelvrane::site {
 namespace {
@@ -23,7 +25,14 @@ bool ParseSiteOptions(const std::vector<std::string>& args, SiteOptions* o, std:
     std::string arg = args[i];
     std::string value;
     const size_t eq = arg.find('=');
-    const bool takes_value = arg.rfind("--", 0) == 0 && arg != "--help";
+    static const char* const kValued[] = {"--listen", "--database", "--secret-file", "--rate-limit",
+                                          "--max-score-per-thread", "--trusted-proxy"};
+    const std::string name = arg.substr(0, eq);
+    const bool takes_value = std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
+    if (!takes_value && arg.rfind("-", 0) == 0 && arg != "--help" && arg != "-h" && arg != "--version") {
+      *error = "unknown option \"" + name + "\" (see --help)";
+      return false;
+    }
     if (takes_value) {
       if (eq != std::string::npos) {
         value = arg.substr(eq + 1);
@@ -37,6 +46,8 @@ bool ParseSiteOptions(const std::vector<std::string>& args, SiteOptions* o, std:
     }
     if (arg == "--help" || arg == "-h") {
       o->help = true;
+    } else if (arg == "--version") {
+      o->version = true;
     } else if (arg == "--listen") {
       const size_t colon = value.rfind(':');
       int64_t port = 0;
@@ -98,8 +109,13 @@ std::string SiteUsage() {
          "  --trusted-proxy ADDR a reverse proxy's address: its X-Forwarded-For names the\n"
          "                       sender (repeat for several proxies)\n"
          "  --max-score-per-thread N  highest plausible score per thread (default 1000000)\n"
-         "  hide ID / unhide ID  take a result off every page, or put it back\n"
+         "  hide ID / unhide ID  take a result off every page, or put it back (the\n"
+         "                       database must exist already)\n"
+         "  --help, --version    this text, or the version\n"
          "\n"
+         "Each request and each failure is logged to standard error in one line,\n"
+         "with a keyed hash of the sender's address (never the address itself).\n"
+         "GET /healthz answers 503 while the database cannot be written.\n"
          "SIGTERM or SIGINT stops the site after the requests in flight.\n";
 }
 

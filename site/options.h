@@ -19,6 +19,7 @@ struct SiteOptions {
   int64_t max_score_per_thread = 1000000;
   std::vector<std::string> trusted_proxies;
   bool help = false;
+  bool version = false;
 };
 
 // False with *error set on anything it does not understand.

@@ -29,10 +29,25 @@ std::string Hex(const unsigned char* bytes, size_t n) {
   throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
 
+// Refuses anything but a plain file before opening it: a link could point
+// anywhere, and opening a pipe would wait for a writer for ever.
+void CheckIsPlainFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return;  // missing: created below
+  std::string what;
+  if (S_ISLNK(st.st_mode)) what = "is a symbolic link; give the file it points to";
+  else if (S_ISDIR(st.st_mode)) what = "is a directory, not a file";
+  else if (S_ISFIFO(st.st_mode)) what = "is a named pipe (FIFO), not a file";
+  else if (!S_ISREG(st.st_mode)) what = "is not a regular file";
+  if (!what.empty()) throw std::runtime_error("the secret key file " + path + " " + what);
+}
+
 }  // namespace
 
 std::string LoadOrCreateSecret(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  CheckIsPlainFile(path);
+  // O_NONBLOCK: should it have become a pipe since, opening must not wait.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) {
     unsigned char raw[32];
     if (RAND_bytes(raw, sizeof raw) != 1) throw std::runtime_error("no random bytes for the secret key");
@@ -50,11 +65,19 @@ std::string LoadOrCreateSecret(const std::string& path) {
     } else if (errno != EEXIST) {
       Fail("cannot create the secret key file", path);
     }
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    CheckIsPlainFile(path);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  }
+  if (fd < 0 && errno == ELOOP) {
+    throw std::runtime_error("the secret key file " + path + " is a symbolic link; give the file it points to");
   }
   if (fd < 0) Fail("cannot open the secret key file", path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw std::runtime_error("the secret key file " + path + " is not a regular file");
+  }
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
     ::close(fd);
     throw std::runtime_error("the secret key file " + path + " must be readable by its owner only (chmod 600)");
   }

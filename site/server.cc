@@ -33,7 +33,7 @@ std::string Render(const std::string& title, const char* content, data values) {
   return page.render(values);
 }
 
-void ErrorPage(httplib::Response& res, int status, const std::string& message) {
+void ErrorPage(http::Response& res, int status, const std::string& message) {
   res.status = status;
   data values;
   values.set("message", message);
@@ -74,7 +74,7 @@ std::string CpuLink(const std::string& cpu_key) { return "/kelvrane/cpu?name=" +
 
 // An optional integer parameter; false (and a 400 page) when present but
 // not a whole number in [min, max].
-bool IntParam(const httplib::Request& req, httplib::Response& res, const char* name, int64_t min, int64_t max,
+bool IntParam(const http::Request& req, http::Response& res, const char* name, int64_t min, int64_t max,
               std::optional<int64_t>* value) {
   if (!req.has_param(name)) return true;
   const std::string text = req.get_param_value(name);
@@ -94,7 +94,7 @@ bool IntParam(const httplib::Request& req, httplib::Response& res, const char* n
 
 // A processor-name parameter, normalised; false (and a 400 page) when it is
 // not text the site could have stored.
-bool CpuParam(const httplib::Request& req, httplib::Response& res, const char* name, std::optional<std::string>* cpu) {
+bool CpuParam(const http::Request& req, http::Response& res, const char* name, std::optional<std::string>* cpu) {
   if (!req.has_param(name)) return true;
   const std::string text = req.get_param_value(name);
   if (text.empty()) return true;
@@ -107,7 +107,7 @@ bool CpuParam(const httplib::Request& req, httplib::Response& res, const char* n
 }
 
 // A revision= and virtual=0|1 pair; false (and a 400 page) when malformed.
-bool KindParams(const httplib::Request& req, httplib::Response& res, GroupFilter* kind) {
+bool KindParams(const http::Request& req, http::Response& res, GroupFilter* kind) {
   std::optional<int64_t> revision, virtual_machine;
   if (!IntParam(req, res, "revision", 1, 1000000, &revision) || !IntParam(req, res, "virtual", 0, 1, &virtual_machine)) {
     return false;
@@ -282,37 +282,83 @@ data BarData(const Bar& bar, const std::string& label, const std::string& value)
 
 }  // namespace
 
-Site::Site(Store& store, SiteSettings settings) : store_(store), settings_(std::move(settings)) {
-  const size_t threads = static_cast<size_t>(std::max(1, settings_.threads));
-  server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  // Slow or idle connections must not hold a request thread for long.
-  server_.set_read_timeout(10, 0);
-  server_.set_write_timeout(10, 0);
-  server_.set_keep_alive_timeout(5);
-  server_.set_keep_alive_max_count(1000);
-  server_.set_payload_max_length(16 * 1024);
+namespace {
+
+http::ServerLimits Limits(const SiteSettings& settings) {
+  http::ServerLimits limits = settings.limits;
+  limits.handler_threads = std::max(1, settings.threads);
+  return limits;
+}
+
+// The host (and port) of an absolute URL, lower-cased: what an Origin or a
+// Referer names, to compare with the Host the request was sent to.
+std::string HostOfUrl(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  const size_t start = scheme + 3;
+  std::string host = url.substr(start, url.find_first_of("/?#", start) - start);
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The request's target as one printable line for the log.
+std::string LogText(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : text.substr(0, 300)) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 32 && c < 127) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  if (text.size() > 300) out += "...";
+  return out;
+}
+
+// Why the request in hand on this thread failed, for its log line.
+thread_local std::string request_failure;
+
+}  // namespace
+
+Site::Site(Store& store, SiteSettings settings)
+    : store_(store), settings_(std::move(settings)), server_(Limits(settings_)) {
+  Guards();
   Routes();
 }
 
-bool Site::Bind(const std::string& host, int port) {
-  if (port == 0) {
-    port_ = server_.bind_to_any_port(host);
-    return port_ > 0;
+bool Site::Bind(const std::string& host, int port, std::string* error) {
+  std::string reason;
+  if (!server_.Bind(host, port, &reason)) {
+    if (error) *error = reason;
+    return false;
   }
-  port_ = port;
-  return server_.bind_to_port(host, port);
+  port_ = server_.port();
+  return true;
 }
 
-bool Site::Serve() { return server_.listen_after_bind(); }
+bool Site::Serve() { return server_.Serve(); }
 
-void Site::Stop() { server_.stop(); }
+void Site::Stop() { server_.Stop(); }
+
+void Site::Log(const std::string& line) const {
+  if (settings_.log) settings_.log(line);
+}
 
 int64_t Site::Now() const {
   if (settings_.now) return settings_.now();
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string Site::ClientAddress(const httplib::Request& req) const {
+std::string Site::ClientAddress(const http::Request& req) const {
   auto trusted = [&](const std::string& a) {
     return std::find(settings_.trusted_proxies.begin(), settings_.trusted_proxies.end(), a) !=
            settings_.trusted_proxies.end();
@@ -338,43 +384,122 @@ std::string Site::ClientAddress(const httplib::Request& req) const {
   return hops.empty() ? req.remote_addr : hops.front();
 }
 
-void Site::Routes() {
-  // The library answers "br" with Brotli at its slowest quality (near a
-  // second for a 200 KB page, every request), so browsers, which all offer
-  // "br", are given gzip instead. The request object is the library's own
-  // non-const one, handed to this hook as const.
-  server_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-    auto& headers = const_cast<httplib::Headers&>(req.headers);
-    const auto accepted = headers.find("Accept-Encoding");
-    if (accepted != headers.end()) {
-      const bool gzip = accepted->second.find("gzip") != std::string::npos;
-      headers.erase("Accept-Encoding");
-      if (gzip) headers.emplace("Accept-Encoding", "gzip");
+bool Site::Writable() {
+  // Written at most once a second, however often the check is asked for.
+  std::lock_guard lock(health_mutex_);
+  const int64_t now = Now();
+  if (now != health_checked_) {
+    health_checked_ = now;
+    try {
+      store_.CheckWritable(now);
+      health_writable_ = true;
+      health_failure_.clear();
+    } catch (const std::exception& e) {
+      health_writable_ = false;
+      health_failure_ = e.what();
     }
-    return httplib::Server::HandlerResponse::Unhandled;
+  }
+  if (!health_writable_) request_failure = "the database cannot be written: " + health_failure_;
+  return health_writable_;
+}
+
+http::Handler Site::Cached(http::Handler handler) {
+  return [this, handler = std::move(handler)](const http::Request& req, http::Response& res) {
+    const int64_t generation = store_.Generation();
+    if (std::optional<CachedPage> page = cache_.Find(req.target, generation)) {
+      res.set_content(std::move(page->body), page->content_type);
+      return;
+    }
+    handler(req, res);
+    if (res.status != 200) return;
+    const auto type = res.headers.find("Content-Type");
+    cache_.Keep(req.target, generation, {type == res.headers.end() ? std::string() : type->second, res.body});
+  };
+}
+
+void Site::Guards() {
+  // A form posted from another site's page is refused whatever it carries:
+  // browsers name the page's site in Origin, or failing that in Referer.
+  // Programs that send neither are left to the token.
+  server_.set_pre_routing_handler([](const http::Request& req, http::Response& res) {
+    if (req.method != "POST") return;
+    const std::string host = Lower(req.get_header_value("Host"));
+    std::string from;
+    if (req.has_header("Origin")) {
+      from = HostOfUrl(req.get_header_value("Origin"));  // "null" names no host
+    } else if (req.has_header("Referer")) {
+      from = HostOfUrl(req.get_header_value("Referer"));
+    } else {
+      return;
+    }
+    if (!host.empty() && from == host) return;
+    request_failure = "posted from another site (" + LogText(from.empty() ? "null" : from) + ")";
+    ErrorPage(res, 403, "他のサイトのページからの送信は受け付けません。");
   });
-  server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    ErrorPage(res, 500, "サーバーで問題が起きました。しばらくしてからもう一度お試しください。");
+  server_.set_exception_handler([](const http::Request&, http::Response& res, std::exception_ptr failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const SqlUnavailable& e) {
+      request_failure = std::string("database unavailable: ") + e.what();
+      res.set_header("Retry-After", "30");
+      ErrorPage(res, 503, "データベースに接続できません。しばらくしてからもう一度お試しください。");
+    } catch (const std::exception& e) {
+      request_failure = e.what();
+      ErrorPage(res, 500, "サーバーで問題が起きました。しばらくしてからもう一度お試しください。");
+    } catch (...) {
+      request_failure = "unknown exception";
+      ErrorPage(res, 500, "サーバーで問題が起きました。しばらくしてからもう一度お試しください。");
+    }
   });
-  server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
-                                                                   httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+  server_.set_error_handler([](const http::Request&, http::Response& res) {
     const char* message = res.status == 404   ? "ページが見つかりません。"
+                          : res.status == 405 ? "この URL はその方法では使えません。"
                           : res.status == 413 ? "送られたデータが大きすぎます。"
                           : res.status == 414 ? "URL が長すぎます。"
+                          : res.status == 431 ? "リクエストのヘッダーが大きすぎます。"
                                               : "リクエストを処理できませんでした。";
     ErrorPage(res, res.status, message);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  });
+  // Every answer: no framing by other sites, no script but the site's own
+  // files, no guessing of types, and no full URL (with a submission's
+  // query) handed to other sites.
+  server_.set_post_routing_handler([this](const http::Request& req, http::Response& res) {
+    res.set_header("Content-Security-Policy",
+                   "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+                   "object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "same-origin");
+    res.set_header("X-Frame-Options", "DENY");
+    if (settings_.log) {
+      std::string line = req.method + " " + LogText(req.target) + " " + std::to_string(res.status) +
+                         " sender=" + SenderKey(settings_.secret, ClientAddress(req)).substr(0, 12);
+      if (!request_failure.empty()) line += " failure: " + LogText(request_failure);
+      Log(line);
+    }
+    request_failure.clear();
+  });
+  server_.set_refusal_logger([this](const std::string& reason, const std::string& peer) {
+    if (settings_.log) {
+      Log("refused sender=" + SenderKey(settings_.secret, peer).substr(0, 12) + " failure: " + reason);
+    }
+  });
+}
 
-  server_.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+void Site::Routes() {
+  server_.Get("/healthz", [this](const http::Request&, http::Response& res) {
     store_.Ping();
+    if (!Writable()) {
+      res.status = 503;
+      res.set_header("Retry-After", "30");
+      res.set_content("the database cannot be written\n", "text/plain");
+      return;
+    }
     res.set_content("ok\n", "text/plain");
   });
 
-  server_.Get("/kelvrane/", [](const httplib::Request&, httplib::Response& res) { res.set_redirect(kListPath); });
+  server_.Get("/kelvrane/", [](const http::Request&, http::Response& res) { res.set_redirect(kListPath); });
 
-  server_.Get("/kelvrane/fftsend2.cgi", [this](const httplib::Request& req, httplib::Response& res) {
+  server_.Get("/kelvrane/fftsend2.cgi", [this](const http::Request& req, http::Response& res) {
     const size_t mark = req.target.find('?');
     const std::string query = mark == std::string::npos ? "" : req.target.substr(mark + 1);
     Submission s;
@@ -409,7 +534,7 @@ void Site::Routes() {
     res.set_content(Render("結果の登録", kConfirmTemplate, values), kHtml);
   });
 
-  server_.Post("/kelvrane/fftsend2.cgi", [this](const httplib::Request& req, httplib::Response& res) {
+  server_.Post("/kelvrane/fftsend2.cgi", [this](const http::Request& req, http::Response& res) {
     const std::string query = req.get_param_value("q");
     const std::string issued_text = req.get_param_value("t");
     const std::string token = req.get_param_value("token");
@@ -448,7 +573,7 @@ void Site::Routes() {
                      303);
   });
 
-  server_.Get("/kelvrane/fftentry2.cgi", [this](const httplib::Request& req, httplib::Response& res) {
+  server_.Get("/kelvrane/fftentry2.cgi", Cached([this](const http::Request& req, http::Response& res) {
     if (req.get_param_value("ACTION") != "noregist") {
       ErrorPage(res, 400, "ACTION=noregist を指定してください。");
       return;
@@ -518,9 +643,9 @@ void Site::Routes() {
     if (page_number > 1) values.set("prev", link + std::to_string(page_number - 1));
     if (more) values.set("next", link + std::to_string(page_number + 1));
     res.set_content(Render("結果一覧", kListTemplate, values), kHtml);
-  });
+  }));
 
-  server_.Get("/kelvrane/ranking", [this](const httplib::Request& req, httplib::Response& res) {
+  server_.Get("/kelvrane/ranking", Cached([this](const http::Request& req, http::Response& res) {
     std::optional<int64_t> threads, page;
     GroupFilter asked;
     if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !IntParam(req, res, "page", 1, 100000, &page) ||
@@ -577,9 +702,9 @@ void Site::Routes() {
     values.set("view", threads ? std::to_string(*threads) + " スレッドでの順位"
                                : std::string("全論理プロセッサ (スレッド数 = 論理プロセッサ数) での順位"));
     res.set_content(Render("プロセッサ順位", kRankingTemplate, values), kHtml);
-  });
+  }));
 
-  server_.Get("/kelvrane/cpu", [this](const httplib::Request& req, httplib::Response& res) {
+  server_.Get("/kelvrane/cpu", Cached([this](const http::Request& req, http::Response& res) {
     std::optional<std::string> cpu;
     std::optional<int64_t> threads;
     GroupFilter asked;
@@ -671,9 +796,9 @@ void Site::Routes() {
     values.set("shown_ranked", Grouped(shown_ranked));
     values.set("list_link", std::string(kListPath) + "&cpu=" + UrlEncode(*cpu));
     res.set_content(Render(*cpu, kCpuTemplate, values), kHtml);
-  });
+  }));
 
-  server_.Get("/kelvrane/compare", [this](const httplib::Request& req, httplib::Response& res) {
+  server_.Get("/kelvrane/compare", Cached([this](const http::Request& req, http::Response& res) {
     GroupFilter asked;
     if (!KindParams(req, res, &asked)) return;
     const GroupFilter kind = PageKind(asked);
@@ -727,9 +852,9 @@ void Site::Routes() {
     values.set("rows", rows);
     values.set("kind", KindName(kind));
     res.set_content(Render("プロセッサの比較", kCompareTemplate, values), kHtml);
-  });
+  }));
 
-  server_.Get("/kelvrane/result", [this](const httplib::Request& req, httplib::Response& res) {
+  server_.Get("/kelvrane/result", Cached([this](const http::Request& req, http::Response& res) {
     std::optional<int64_t> id;
     if (!IntParam(req, res, "id", 1, INT64_MAX / 2, &id)) return;
     const std::optional<StoredResult> r = id ? store_.GetResult(*id) : std::nullopt;
@@ -738,9 +863,9 @@ void Site::Routes() {
       return;
     }
     res.set_content(Render("結果 #" + std::to_string(r->id), kResultTemplate, ResultData(*r)), kHtml);
-  });
+  }));
 
-  server_.Get("/kelvrane/api/results", [this](const httplib::Request& req, httplib::Response& res) {
+  server_.Get("/kelvrane/api/results", Cached([this](const http::Request& req, http::Response& res) {
     std::optional<int64_t> limit, offset, threads;
     std::optional<std::string> cpu;
     if (!IntParam(req, res, "limit", 1, 1000, &limit) || !IntParam(req, res, "offset", 0, INT64_MAX / 2, &offset) ||
@@ -757,9 +882,9 @@ void Site::Routes() {
                         ",\"received_at\":\"" + Iso8601(r.received_at) + "\"" + RunJson(r) + "}");
     }
     res.set_content(JsonList("results", results), "application/json");
-  });
+  }));
 
-  server_.Get("/kelvrane/api/cpus", [this](const httplib::Request& req, httplib::Response& res) {
+  server_.Get("/kelvrane/api/cpus", Cached([this](const http::Request& req, http::Response& res) {
     std::optional<int64_t> threads;
     GroupFilter kind;
     if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !KindParams(req, res, &kind)) return;
@@ -774,7 +899,7 @@ void Site::Routes() {
                      ",\"q3\":" + counted(g.q3) + ",\"best\":" + counted(g.best) + "}");
     }
     res.set_content(JsonList("cpus", cpus), "application/json");
-  });
+  }));
 }
 
 }  // namespace kelvrane::site

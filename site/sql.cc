@@ -38,7 +38,7 @@ class SqliteConnection : public SqlConnection {
     }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
-      throw SqlError(std::string("sqlite: ") + sqlite3_errmsg(db_) + " in: " + text);
+      Fail(" in: " + text);
     }
     struct Finalizer {
       sqlite3_stmt* s;
@@ -61,7 +61,7 @@ class SqliteConnection : public SqlConnection {
     for (;;) {
       const int rc = sqlite3_step(stmt);
       if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) throw SqlError(std::string("sqlite: ") + sqlite3_errmsg(db_));
+      if (rc != SQLITE_ROW) Fail("");
       SqlRow row;
       const int columns = sqlite3_column_count(stmt);
       row.reserve(static_cast<size_t>(columns));
@@ -87,6 +87,23 @@ class SqliteConnection : public SqlConnection {
   void BeginWrite() override { Query("BEGIN IMMEDIATE", {}); }
 
  private:
+  // A full disk, an I/O error or a lock held too long pass; anything else is
+  // the statement's own fault.
+  [[noreturn]] void Fail(const std::string& where) {
+    const std::string message = std::string("sqlite: ") + sqlite3_errmsg(db_) + where;
+    switch (sqlite3_errcode(db_)) {
+      case SQLITE_FULL:
+      case SQLITE_IOERR:
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+      case SQLITE_READONLY:
+      case SQLITE_CANTOPEN:
+        throw SqlUnavailable(message);
+      default:
+        throw SqlError(message);
+    }
+  }
+
   sqlite3* db_ = nullptr;
 };
 
@@ -107,6 +124,56 @@ class PostgresConnection : public SqlConnection {
   SqlDialect dialect() const override { return SqlDialect::kPostgres; }
 
   SqlRows Query(std::string_view sql, const std::vector<SqlValue>& params) override {
+    const bool begins = sql == "BEGIN", ends = sql == "COMMIT" || sql == "ROLLBACK";
+    // A statement outside a transaction that only reads, or the start of
+    // one, can run again on a new connection without doing anything twice.
+    const bool repeatable = !in_transaction_ && (begins || sql.rfind("SELECT", 0) == 0);
+    if (PQstatus(conn_) == CONNECTION_BAD) {
+      // A transaction cut off is gone: never finish it on a new connection.
+      if (in_transaction_ || ends) {
+        in_transaction_ = false;
+        throw SqlUnavailable("postgresql: the connection was lost during a transaction");
+      }
+      Reconnect();
+    }
+    if (ends) in_transaction_ = false;
+    try {
+      SqlRows rows = Run(sql, params);
+      if (begins) in_transaction_ = true;
+      return rows;
+    } catch (const SqlError&) {
+      if (PQstatus(conn_) != CONNECTION_BAD) throw;
+      const bool lost_transaction = in_transaction_;
+      in_transaction_ = false;
+      if (!repeatable || lost_transaction) {
+        throw SqlUnavailable("postgresql: the connection was lost" +
+                             std::string(lost_transaction ? " during a transaction" : ""));
+      }
+      Reconnect();
+      SqlRows rows = Run(sql, params);
+      if (begins) in_transaction_ = true;
+      return rows;
+    }
+  }
+
+  void BeginWrite() override { Query("BEGIN", {}); }
+
+ private:
+  void Reconnect() {
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      throw SqlUnavailable(std::string("postgresql: cannot reconnect: ") + FirstLine(PQerrorMessage(conn_)));
+    }
+    PQclear(PQexec(conn_, "SET client_min_messages TO warning"));
+  }
+
+  static std::string FirstLine(const char* text) {
+    std::string line = text ? text : "";
+    const size_t end = line.find('\n');
+    return end == std::string::npos ? line : line.substr(0, end);
+  }
+
+  SqlRows Run(std::string_view sql, const std::vector<SqlValue>& params) {
     std::vector<std::string> texts(params.size());
     std::vector<const char*> values(params.size());
     for (size_t i = 0; i < params.size(); ++i) {
@@ -128,7 +195,9 @@ class PostgresConnection : public SqlConnection {
     } clear{result};
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      throw SqlError(std::string("postgresql: ") + PQresultErrorMessage(result) + " in: " + text);
+      const std::string message = std::string("postgresql: ") + PQresultErrorMessage(result) + " in: " + text;
+      if (PQstatus(conn_) == CONNECTION_BAD) throw SqlUnavailable(message);
+      throw SqlError(message);
     }
     SqlRows rows;
     const int n = PQntuples(result), columns = PQnfields(result);
@@ -154,10 +223,8 @@ class PostgresConnection : public SqlConnection {
     return rows;
   }
 
-  void BeginWrite() override { Query("BEGIN", {}); }
-
- private:
   PGconn* conn_;
+  bool in_transaction_ = false;
 };
 
 }  // namespace

@@ -23,6 +23,13 @@ class SqlError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The database cannot be reached or written for now (a restarting server,
+// a full disk): worth trying again later, unlike a faulty statement.
+class SqlUnavailable : public SqlError {
+ public:
+  using SqlError::SqlError;
+};
+
 int64_t AsInt(const SqlValue& value);  // NULL reads as 0
 std::string AsText(const SqlValue& value);
 
@@ -33,7 +40,10 @@ class SqlConnection {
  public:
   virtual ~SqlConnection() = default;
   virtual SqlDialect dialect() const = 0;
-  // Runs one statement; rows come back for SELECT and RETURNING.
+  // Runs one statement; rows come back for SELECT and RETURNING. A lost
+  // PostgreSQL connection is reset before the next statement, and a
+  // statement that cannot have changed anything (outside a transaction) is
+  // tried once more on the new connection.
   virtual SqlRows Query(std::string_view sql, const std::vector<SqlValue>& params = {}) = 0;
   // A writing transaction: SQLite takes the write lock at once (a reader
   // that later writes could not wait for it), PostgreSQL just begins.

@@ -107,10 +107,20 @@ CREATE TABLE cpu_summary (
 );
 CREATE INDEX cpu_summary_by_threads ON cpu_summary (threads, revision, on_vm, median);
 )",
+    // One row counting the changes to what pages show, and one row that the
+    // health check writes.
+    R"(CREATE TABLE changes (generation BIGINT NOT NULL);
+INSERT INTO changes (generation) VALUES (0);
+CREATE TABLE health (checked_at BIGINT NOT NULL);
+INSERT INTO health (checked_at) VALUES (0);
+)",
 };
 
 // The migration after which the summaries are computed again.
 constexpr int64_t kSummariesChanged = 2;
+
+// Last in a writing transaction, so the row is locked only until its commit.
+void CountChange(SqlConnection& c) { c.Query("UPDATE changes SET generation = generation + 1"); }
 
 std::string Dialected(std::string sql, SqlDialect d) {
   auto replace = [&](const std::string& from, const std::string& to) {
@@ -482,6 +492,7 @@ InsertOutcome Store::Insert(const Submission& s, const std::string& sender_key, 
   }
   *id = AsInt(inserted[0][0]);
   RefreshGroup(*c, group, sender_key);
+  CountChange(*c);
   tx.Done();
   return InsertOutcome::kStored;
 }
@@ -635,6 +646,7 @@ bool Store::SetHidden(int64_t id, bool hidden) {
   LockGroup(*c, group, AsInt(rows[0][5]));
   c->Query("UPDATE results SET hidden = $2 WHERE id = $1", {id, int64_t{hidden ? 1 : 0}});
   RefreshGroup(*c, group, AsText(rows[0][4]));
+  CountChange(*c);
   tx.Done();
   return true;
 }
@@ -642,6 +654,19 @@ bool Store::SetHidden(int64_t id, bool hidden) {
 void Store::Ping() {
   Lease c(*this);
   c->Query("SELECT 1");
+}
+
+int64_t Store::Generation() {
+  Lease c(*this);
+  return AsInt(c->Query("SELECT generation FROM changes").at(0).at(0));
+}
+
+void Store::CheckWritable(int64_t now) {
+  Lease c(*this);
+  const std::unique_lock writer = WriterTurn(*c);
+  WriteTransaction tx(*c);
+  c->Query("UPDATE health SET checked_at = $1", {now});
+  tx.Done();
 }
 
 void Store::BulkInsert(const std::vector<StoredResult>& rows, const std::vector<std::string>& sender_keys) {
@@ -686,6 +711,7 @@ void Store::RebuildSummaries() {
   Lease c(*this);
   WriteTransaction tx(*c);
   RebuildSummaries(*c);
+  CountChange(*c);
   tx.Done();
   Analyze(*c);
 }

@@ -126,6 +126,13 @@ class Store {
   // false when no such result exists.
   bool SetHidden(int64_t id, bool hidden);
   void Ping();
+  // A number that changes with every stored, hidden or shown result, made by
+  // any process on the database: a page built at one generation is current
+  // while the number stays the same.
+  int64_t Generation();
+  // Writes and commits a row; throws SqlUnavailable when the database
+  // cannot be written (a full disk, the server away).
+  void CheckWritable(int64_t now);
 
   // For seeding many rows at once (benchmarks): inserts without summaries
   // (each row's id only names its token), then RebuildSummaries() computes

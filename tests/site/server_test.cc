@@ -107,7 +107,9 @@ TEST_F(SiteTest, ConfirmStoreAndShowMarked) {
   EXPECT_EQ(Post(form, &again), 303);
   EXPECT_EQ(again, location);
 
-  auto list = client_->Get(location.substr(location.find("/kelvrane/")));
+  // A browser keeps the anchor to itself.
+  const size_t path = location.find("/kelvrane/");
+  auto list = client_->Get(location.substr(path, location.find('#') - path));
   ASSERT_TRUE(list);
   EXPECT_EQ(list->status, 200);
   EXPECT_NE(list->body.find("class=\"mark\""), std::string::npos);
@@ -397,7 +399,7 @@ TEST(ClientAddressTest, ForwardedForOnlyFromTrustedPeers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.forwarded ? c.forwarded : "none");
-    httplib::Request req;
+    http::Request req;
     req.remote_addr = c.peer;
     if (c.forwarded) req.headers.emplace("X-Forwarded-For", c.forwarded);
     EXPECT_EQ(site.ClientAddress(req), c.client);

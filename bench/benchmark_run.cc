@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "bench/core_mixing.h"
 #include "bench/fft_analyzer.h"
+#include "bench/processor_tally.h"
 #include "bench/signal.h"
 #include "common/messages.h"
 #include "common/processors.h"
@@ -60,14 +62,17 @@ int32_t CBenchmarkRun::RunWorker(int32_t index) {
 
   const int64_t cpu0 = CurrentThreadCpuNs();
   const int64_t wall0 = MonotonicNs();
+  ProcessorTally tally;
   int32_t k = 0;
   while (m_bStop.load() == 0) {
+    tally.Note(CurrentProcessorNumber());
     SynthesizeSignal(k, signal.get());
     analyzer.Analyze(signal.get(), kSignalSamples, 0, 0, 1);
     ++k;
   }
   m_nWorkerCpuNs[index] = CurrentThreadCpuNs() - cpu0;
   m_nWorkerWallNs[index] = MonotonicNs() - wall0;
+  m_workerProcessors[index] = tally.Shares();
   m_nWorkerIterations[index] = k;
   return k;
 }
@@ -148,6 +153,13 @@ Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& o
                            ? static_cast<double>(m_nWorkerCpuNs[i]) / static_cast<double>(m_nWorkerWallNs[i])
                            : 1.0;
     if (worker.cpu_share < kMinCpuShare * expected_share) m_report.disturbed = true;
+    worker.processors = std::move(m_workerProcessors[i]);
+  }
+  std::vector<std::vector<ProcessorShare>> traces;
+  for (const WorkerReport& worker : m_report.workers) traces.push_back(worker.processors);
+  if (MixedCoreTypes(traces, m_coreTypes)) {
+    m_report.disturbed = true;
+    m_report.disturbed_reasons.push_back(kDisturbedByCoreTypes);
   }
   return m_status;
 }

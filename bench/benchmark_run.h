@@ -24,11 +24,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bench/clock.h"
 #include "bench/thread_count.h"
+#include "common/core_type.h"
 #include "common/cstring.h"
+#include "common/processors_current.h"
 #include "common/status.h"
 
 namespace kelvrane {
@@ -65,7 +68,14 @@ struct WorkerReport {
   // CPU time the worker's thread received divided by the wall time of its
   // loop; well below 1 means another program took its processor.
   double cpu_share = 0.0;
+  // The worker's transforms by the processor each was done on (noted once per
+  // transform), in increasing processor order; -1 where the system could not
+  // say.
+  std::vector<ProcessorShare> processors;
 };
+
+// Why a run is disturbed, as the JSON output names it.
+inline constexpr char kDisturbedByCoreTypes[] = "core_types";
 
 struct RunReport {
   int32_t threads = 0;
@@ -76,6 +86,8 @@ struct RunReport {
   // True when some worker got less than kMinCpuShare of the processor time it
   // could have had (all of it, or its share when workers outnumber processors).
   bool disturbed = false;
+  // Every reason the run is disturbed, when it is (see kDisturbedBy...).
+  std::vector<std::string> disturbed_reasons;
 };
 
 class CBenchmarkRun {
@@ -112,6 +124,12 @@ class CBenchmarkRun {
   int32_t RunWorker(int32_t index);
 
   const RunReport& LastReport() const { return m_report; }
+
+  // The core type of each processor, for judging whether a run's workers
+  // mixed types in a way that changes its score (bench/core_mixing.h); such a
+  // run is disturbed with kDisturbedByCoreTypes. Empty (the default) on a
+  // machine whose processors are all alike.
+  void SetProcessorCoreTypes(ProcessorCoreTypes types) { m_coreTypes = std::move(types); }
   // What the last Run() returned.
   const Status& LastStatus() const { return m_status; }
 
@@ -136,6 +154,9 @@ class CBenchmarkRun {
   WorkerThreadLauncher::Handle m_hWorkerThreads[kMaxWorkers] = {};
   int64_t m_nWorkerCpuNs[kMaxWorkers] = {};
   int64_t m_nWorkerWallNs[kMaxWorkers] = {};
+  // Each worker's tally of its processors, stored by the worker as it ends.
+  std::vector<ProcessorShare> m_workerProcessors[kMaxWorkers];
+  ProcessorCoreTypes m_coreTypes;
   RunReport m_report;
   Status m_status;
 };

@@ -155,6 +155,7 @@ Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& o
     if (worker.cpu_share < kMinCpuShare * expected_share) m_report.disturbed = true;
     worker.processors = std::move(m_workerProcessors[i]);
   }
+  if (m_report.disturbed) m_report.disturbed_reasons.push_back(kDisturbedByCpuShare);
   std::vector<std::vector<ProcessorShare>> traces;
   for (const WorkerReport& worker : m_report.workers) traces.push_back(worker.processors);
   if (MixedCoreTypes(traces, m_coreTypes)) {

@@ -75,6 +75,7 @@ struct WorkerReport {
 };
 
 // Why a run is disturbed, as the JSON output names it.
+inline constexpr char kDisturbedByCpuShare[] = "cpu_share";
 inline constexpr char kDisturbedByCoreTypes[] = "core_types";
 
 struct RunReport {

@@ -8,22 +8,26 @@
 
 #include "bench/benchmark_run.h"
 #include "bench/kernel_path.h"
+#include "bench/pinned_launcher.h"
 #include "bench/run_statistics.h"
 #include "bench/thread_count.h"
 #include "cli/console.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/per_processor.h"
 #include "cli/signals.h"
 #include "cli/submission.h"
 #include "cli/terminal_text.h"
 #include "common/decimal.h"
 #include "common/messages.h"
 #include "common/processors.h"
+#include "common/processors_current.h"
 #include "common/profile.h"
 #include "common/utf.h"
 #include "common/version.h"
 #include "publish/result_url.h"
 #include "publish/url_opener.h"
+#include "sysinfo/core_types.h"
 
 namespace kelvrane {
 namespace {
@@ -86,7 +90,11 @@ int Finish(int status) {
   return status;
 }
 
-void WriteRunJson(JsonWriter& json, const CompletedRun& run) {
+// The top level repeats the median run's keys but "processors", which there
+// is the machine's processor count: each run in "runs" has its workers'.
+enum class WorkerProcessors { kOmit, kWrite };
+
+void WriteRunJson(JsonWriter& json, const CompletedRun& run, WorkerProcessors worker_processors) {
   json.Key("score").Int(run.score);
   json.Key("transforms").Int(run.report.transforms);
   json.Key("elapsed_ms").Int(run.report.elapsed_ms);
@@ -98,33 +106,56 @@ void WriteRunJson(JsonWriter& json, const CompletedRun& run) {
   for (const WorkerReport& w : run.report.workers) json.Double(w.cpu_share, 3);
   json.EndArray();
   json.Key("disturbed").Bool(run.report.disturbed);
+  json.Key("disturbed_reasons").BeginArray();
+  for (const std::string& reason : run.report.disturbed_reasons) json.String(reason);
+  json.EndArray();
+  if (worker_processors == WorkerProcessors::kOmit) return;
+  json.Key("processors").BeginArray();
+  for (const WorkerReport& w : run.report.workers) WriteProcessorShares(json, w);
+  json.EndArray();
 }
 
-void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summary, int processors,
-               const SystemDescription& system, const CString& handle, bool interrupted,
-               const std::string* submission_url) {
-  const CompletedRun& chosen = runs[summary.median_index];
-  JsonWriter json;
-  json.BeginObject();
+// Each processor's core type, by processor number; only on a machine whose
+// processors are not all alike.
+void WriteCoreTypes(JsonWriter& json, const CoreTopology& topology) {
+  if (!topology.Mixed()) return;
+  json.Key("core_types").BeginArray();
+  for (const CoreType type : topology.types.by_processor) json.String(CoreTypeName(type));
+  json.EndArray();
+}
+
+// The machine's description as the JSON output opens with it.
+void WriteSystemJson(JsonWriter& json, int processors, const SystemDescription& system,
+                     const CoreTopology& topology) {
   json.Key("version").BeginObject();
   json.Key("program").String(kProgramVersion);
   json.Key("workload").Int(kWorkloadRevision);
   json.EndObject();
   json.Key("kernel").String(ActiveKernelName());
-  json.Key("threads").Int(chosen.report.threads);
   json.Key("processors").Int(processors);
   json.Key("cpu_name").String(ToUtf8(system.cpu_name));
   json.Key("os_name").String(ToUtf8(system.os_name));
   json.Key("clock_estimate_mhz").Double(system.clock_estimate_mhz, 3);
   json.Key("clock_estimate").String(ToUtf8(system.clock_estimate));
+  WriteCoreTypes(json, topology);
+}
+
+void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summary, int processors,
+               const SystemDescription& system, const CoreTopology& topology, const CString& handle,
+               bool interrupted, const std::string* submission_url) {
+  const CompletedRun& chosen = runs[summary.median_index];
+  JsonWriter json;
+  json.BeginObject();
+  WriteSystemJson(json, processors, system, topology);
+  json.Key("threads").Int(chosen.report.threads);
   json.Key("handle").String(ToUtf8(handle));
-  WriteRunJson(json, chosen);
+  WriteRunJson(json, chosen, WorkerProcessors::kOmit);
   json.Key("median_score").Int(summary.median);
   json.Key("cv").Double(summary.coefficient_of_variation, 4);
   json.Key("runs").BeginArray();
   for (const CompletedRun& run : runs) {
     json.BeginObject();
-    WriteRunJson(json, run);
+    WriteRunJson(json, run, WorkerProcessors::kWrite);
     json.EndObject();
   }
   json.EndArray();
@@ -135,12 +166,35 @@ void PrintJson(const std::vector<CompletedRun>& runs, const ScoreSummary& summar
 }
 
 // Printed before the run, as the window shows it when it opens.
-void PrintSystemDescription(const SystemDescription& system, const CString& handle) {
+void PrintSystemDescription(const SystemDescription& system, const CoreTopology& topology, const CString* handle) {
   std::printf("CPU: %s\n", Shown(system.cpu_name).c_str());
   std::printf("OS: %s\n", Shown(system.os_name).c_str());
   std::printf("Clock estimate: %s (cycle counter over one second)\n", Shown(system.clock_estimate).c_str());
   std::printf("Logical processors: %d\n", system.processors);
-  std::printf("Handle name: %s\n", Shown(handle).c_str());
+  if (topology.Mixed()) std::printf("Core types: %s\n", topology.Description().c_str());
+  if (handle != nullptr) std::printf("Handle name: %s\n", Shown(*handle).c_str());
+}
+
+// ", on processor 3" or ", on processors 3 (60%), 1 (40%)", the busiest first
+// few; empty when the system could not say.
+std::string WhereText(const WorkerReport& worker) {
+  constexpr size_t kListed = 4;
+  std::vector<ProcessorShare> shares;
+  for (const ProcessorShare& share : worker.processors) {
+    if (share.processor >= 0) shares.push_back(share);
+  }
+  if (shares.empty() || worker.transforms <= 0) return {};
+  if (shares.size() == 1) return ", on processor " + std::to_string(shares[0].processor);
+  std::sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return a.transforms > b.transforms; });
+  std::string text = ", on processors ";
+  for (size_t i = 0; i < shares.size() && i < kListed; ++i) {
+    char part[48];
+    std::snprintf(part, sizeof part, "%s%d (%.0f%%)", i > 0 ? ", " : "", shares[i].processor,
+                  100.0 * shares[i].transforms / worker.transforms);
+    text += part;
+  }
+  if (shares.size() > kListed) text += ", ...";
+  return text;
 }
 
 // A missing browser is no failure of ours: say so and show the URL.
@@ -173,9 +227,16 @@ void PrintRun(const CompletedRun& run, int number, int runs) {
   std::printf("  Clock: %s\n", ToUtf8(run.clock).c_str());
   for (size_t w = 0; w < run.report.workers.size(); ++w) {
     const WorkerReport& worker = run.report.workers[w];
-    std::printf("  Worker %zu: %d transforms, %.0f%% of a processor\n", w, worker.transforms, worker.cpu_share * 100.0);
+    std::printf("  Worker %zu: %d transforms, %.0f%% of a processor%s\n", w, worker.transforms,
+                worker.cpu_share * 100.0, WhereText(worker).c_str());
   }
-  if (run.report.disturbed) {
+  const std::vector<std::string>& reasons = run.report.disturbed_reasons;
+  const bool by_core_types = std::find(reasons.begin(), reasons.end(), kDisturbedByCoreTypes) != reasons.end();
+  if (by_core_types) {
+    std::printf("  DISTURBED: the workers ran on both performance and efficiency cores in a way\n"
+                "  that changes the score; it depends on where the system put them.\n");
+  }
+  if (std::find(reasons.begin(), reasons.end(), kDisturbedByCpuShare) != reasons.end()) {
     std::printf("  DISTURBED: a worker got less than %.0f%% of the processor time it could have had;\n"
                 "  another program was running. Do not trust this score.\n",
                 CBenchmarkRun::kMinCpuShare * 100.0);
@@ -194,6 +255,69 @@ CliRefusal HandleRefusal(const HandleChoice& handle, Status status) {
   return {"the handle name stored in " + TerminalSafe(handle.profile_path) +
               " (change it there or give --handle NAME)",
           std::move(status)};
+}
+
+// --per-processor: one worker pinned to each of the process's processors in
+// turn, each for one usual run. Nothing is sent; a stop request ends it with
+// the processors measured so far.
+int PerProcessor(const CliOptions& options) {
+  InstallStopRequestHandlers();
+  const CoreTopology& topology = MachineCoreTopology();
+  const SystemDescription system = DescribeSystem();
+  const std::vector<int> numbers = ProcessProcessorNumbers();
+  if (!options.json) {
+    PrintSystemDescription(system, topology, nullptr);
+    std::printf("One worker on each of %zu processors in turn, %.0f s each (transform kernel: %s)\n", numbers.size(),
+                CBenchmarkRun::kRunMs / 1000.0, ActiveKernelName());
+    std::fputs(PerProcessorHeader(topology.Mixed()).c_str(), stdout);
+    if (const int status = Finish(0); status != 0) return status;
+  }
+  const bool show_progress = StderrIsTerminal();
+  std::vector<ProcessorRun> runs;
+  for (size_t i = 0; i < numbers.size() && StopRequestSignal() == 0; ++i) {
+    PinnedWorkerThreadLauncher launcher(numbers[i]);
+    CBenchmarkRun run(SystemRunClock(), launcher);
+    const Status status = run.Run(1, [&](int64_t elapsed) {
+      if (StopRequestSignal() != 0) run.RequestStop();
+      if (show_progress) {
+        std::fprintf(stderr, "\rprocessor %d (%zu of %zu): %.1f s of %.1f s ", numbers[i], i + 1, numbers.size(),
+                     std::min<int64_t>(elapsed, CBenchmarkRun::kRunMs) / 1000.0, CBenchmarkRun::kRunMs / 1000.0);
+        std::fflush(stderr);
+      }
+    });
+    if (show_progress) EndProgressLine();
+    if (status.code() == Status::Code::kInterrupted) break;
+    if (!status.ok()) {
+      std::fprintf(stderr, "kelvrane-cli: %s (%s)\n", status.message().c_str(), ToUtf8(UserMessage(status)).c_str());
+      return Finish(kExitFailed);
+    }
+    runs.push_back({numbers[i], topology.types.Of(numbers[i]), run.m_nScore, run.LastReport()});
+    if (runs.back().PinnedShare() < 1.0) {
+      std::fprintf(stderr, "kelvrane-cli: the worker for processor %d did not stay on it (%.0f%% of its transforms)\n",
+                   numbers[i], runs.back().PinnedShare() * 100.0);
+    }
+    if (!options.json) {
+      std::fputs(PerProcessorRow(runs.back(), topology.Mixed()).c_str(), stdout);
+      std::fflush(stdout);
+    }
+  }
+  const int signal_number = StopRequestSignal();
+  if (signal_number != 0) {
+    std::fprintf(stderr, "kelvrane-cli: stopped by %s after %zu of %zu processors\n", StopSignalName(signal_number),
+                 runs.size(), numbers.size());
+  }
+  if (options.json) {
+    JsonWriter json;
+    json.BeginObject();
+    WriteSystemJson(json, static_cast<int>(numbers.size()), system, topology);
+    WritePerProcessorJson(json, runs, topology.Mixed());
+    json.Key("interrupted").Bool(signal_number != 0);
+    json.EndObject();
+    std::printf("%s\n", json.Text().c_str());
+  } else {
+    std::fputs(PerProcessorSpreadLine(runs).c_str(), stdout);
+  }
+  return Finish(signal_number != 0 ? ExitStatusForStopSignal(signal_number) : 0);
 }
 
 int Main(int argc, char** argv) {
@@ -215,6 +339,7 @@ int Main(int argc, char** argv) {
   }
   // Viewing exchanges no values and tests nothing, as in the window.
   if (options.view) return ViewResults(options);
+  if (options.per_processor) return PerProcessor(options);
 
   const int processors = LogicalProcessorCount();
   int32_t threads = processors;
@@ -239,9 +364,10 @@ int Main(int argc, char** argv) {
   }
 
   InstallStopRequestHandlers();
+  const CoreTopology& topology = MachineCoreTopology();
   const SystemDescription system = DescribeSystem();
   if (!options.json) {
-    PrintSystemDescription(system, handle.name);
+    PrintSystemDescription(system, topology, &handle.name);
     std::printf("Threads: %d (of %d logical processors; transform kernel: %s)\n", threads, processors,
                 ActiveKernelName());
     // Nothing is measured for an output that cannot be written.
@@ -251,6 +377,7 @@ int Main(int argc, char** argv) {
   const bool show_progress = StderrIsTerminal();
   const int runs = options.RunCount();
   CBenchmarkRun run;
+  run.SetProcessorCoreTypes(topology.types);
   std::vector<CompletedRun> completed;
   std::vector<int32_t> scores;
   for (int r = 1; r <= runs && StopRequestSignal() == 0; ++r) {
@@ -282,7 +409,7 @@ int Main(int argc, char** argv) {
     if (!completed.empty()) {
       const ScoreSummary summary = SummarizeScores(scores);
       if (options.json) {
-        PrintJson(completed, summary, processors, system, handle.name, true, nullptr);
+        PrintJson(completed, summary, processors, system, topology, handle.name, true, nullptr);
       } else if (completed.size() > 1) {
         PrintMedian(summary);
       }
@@ -304,7 +431,8 @@ int Main(int argc, char** argv) {
     encoded_url = EncodeUrlForHandOver(url);
   }
   if (options.json) {
-    PrintJson(completed, summary, processors, system, handle.name, false, options.print_url ? &encoded_url : nullptr);
+    PrintJson(completed, summary, processors, system, topology, handle.name, false,
+              options.print_url ? &encoded_url : nullptr);
   } else {
     if (runs > 1) PrintMedian(summary);
     if (options.print_url) std::printf("%s\n", encoded_url.c_str());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "app/about_dlg.h"
 #include "app/link_opener.h"
@@ -10,11 +12,13 @@
 #include "bench/thread_count.h"
 #include "common/messages.h"
 #include "common/profile.h"
+#include "common/utf.h"
 #include "platform/data_exchange.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
 #include "platform/wait_cursor.h"
 #include "publish/result_url.h"
+#include "sysinfo/core_types.h"
 #include "sysinfo/cpu_info.h"
 
 namespace kelvrane {
@@ -35,7 +39,13 @@ ScoreDisplay DescribeScore(int32_t score, const RunReport& report) {
   if (report.disturbed) {
     // A mark that fits beside the score in its field; the tooltip says why.
     display.text += u" ※";
-    tip = u"※ 計測中にほかのプログラムが動いていました。このスコアは信用できません。\n";
+    const std::vector<std::string>& reasons = report.disturbed_reasons;
+    if (std::find(reasons.begin(), reasons.end(), kDisturbedByCoreTypes) != reasons.end()) {
+      tip += u"※ 性能ｺｱと高効率ｺｱにまたがって計測されました。このスコアはどちらの速さでもありません。\n";
+    }
+    if (reasons.empty() || std::find(reasons.begin(), reasons.end(), kDisturbedByCpuShare) != reasons.end()) {
+      tip += u"※ 計測中にほかのプログラムが動いていました。このスコアは信用できません。\n";
+    }
   }
   tip += u"各ｽﾚｯﾄﾞが得たﾌﾟﾛｾｯｻ時間:";
   const size_t listed = std::min(report.workers.size(), kMaxWorkersListed);
@@ -92,12 +102,16 @@ bool CKelvraneDlg::OnInitDialog() {
   m_nProcessors = m_machine.LogicalProcessorCount();
   m_nThreads = m_nProcessors;
   m_strOsName = m_machine.GetOsName();
+  const CoreTopology cores = m_machine.CoreTypes();
+  m_run.SetProcessorCoreTypes(cores.types);
 
   UpdateData(false);
   SetDlgItemText(IDC_CPU_NAME, m_strCpuName);
   SetDlgItemText(IDC_OS_NAME, m_strOsName);
   SetDlgItemText(IDC_CLOCK, m_strClock);
   SetDlgItemText(IDC_PROCESSORS, DecimalText(m_nProcessors));
+  // Only a machine that mixes kinds of cores has something to add.
+  if (cores.Mixed()) SetDlgItemToolTip(IDC_PROCESSORS, FromUtf8(cores.Description()));
 
   const CString about_item = LoadStringResource(IDS_ABOUTBOX);
   if (!about_item.empty()) {

@@ -13,6 +13,7 @@ class RealMachineProbe final : public MachineProbe {
   CString GetCpuName() override { return kelvrane::GetCpuName(); }
   int LogicalProcessorCount() override { return kelvrane::LogicalProcessorCount(); }
   CString GetOsName() override { return kelvrane::GetOsName(); }
+  CoreTopology CoreTypes() override { return MachineCoreTopology(); }
 };
 
 }  // namespace

@@ -10,25 +10,32 @@ constexpr int kGroupSize = 64;
 // Every processor of every group the process may use, read during static
 // initialisation. A process that spans several groups (Windows 11 gives each
 // process all of them) lists each group's active processors.
+void AddGroup(WORD group, KAFFINITY mask, std::vector<int>* numbers) {
+  for (int bit = 0; bit < kGroupSize; ++bit) {
+    if ((mask >> bit) & 1) numbers->push_back(group * kGroupSize + bit);
+  }
+}
+
+// Every processor of every group the process may use, read during static
+// initialisation. A process in one group (and any process where the system
+// has no group query) has its affinity mask; one that spans several groups
+// (Windows 11 gives each process all of them) may use each group's active
+// processors.
 const std::vector<int> g_startup_processors = [] {
   std::vector<int> numbers;
   USHORT groups[64] = {};
   USHORT count = 64;
-  if (!GetProcessGroupAffinity(GetCurrentProcess(), &count, groups) || count == 0) return numbers;
-  for (USHORT i = 0; i < count; ++i) {
-    const WORD group = groups[i];
-    KAFFINITY mask = 0;
-    if (count == 1) {
-      DWORD_PTR process = 0;
-      DWORD_PTR system = 0;
-      if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) mask = process;
-    } else {
-      const DWORD active = GetActiveProcessorCount(group);
-      mask = active >= kGroupSize ? ~KAFFINITY{0} : (KAFFINITY{1} << active) - 1;
+  if (GetProcessGroupAffinity(GetCurrentProcess(), &count, groups) && count > 1) {
+    for (USHORT i = 0; i < count; ++i) {
+      const DWORD active = GetActiveProcessorCount(groups[i]);
+      AddGroup(groups[i], active >= kGroupSize ? ~KAFFINITY{0} : (KAFFINITY{1} << active) - 1, &numbers);
     }
-    for (int bit = 0; bit < kGroupSize; ++bit) {
-      if ((mask >> bit) & 1) numbers.push_back(group * kGroupSize + bit);
-    }
+    return numbers;
+  }
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+    AddGroup(count == 1 ? groups[0] : 0, process, &numbers);
   }
   return numbers;
 }();

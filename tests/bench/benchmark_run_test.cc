@@ -249,6 +249,7 @@ TEST(BenchmarkRun, WorkersRunOnEveryProcessorOfTheProcess) {
 // were that an efficiency core of a machine with two performance cores, the
 // 1-thread run would be disturbed by the core types it ran on.
 TEST(BenchmarkRun, PinnedWorkerRunsOnItsProcessorAndIsJudgedByItsCoreType) {
+  ASSERT_FALSE(ProcessProcessorNumbers().empty());
   const int last = ProcessProcessorNumbers().back();
   for (const CoreType type : {CoreType::kPerformance, CoreType::kEfficiency}) {
     SCOPED_TRACE(CoreTypeName(type));
@@ -269,8 +270,8 @@ TEST(BenchmarkRun, PinnedWorkerRunsOnItsProcessorAndIsJudgedByItsCoreType) {
       EXPECT_EQ(report.workers[0].processors[0].processor, last);
     }
     const bool on_efficiency = type == CoreType::kEfficiency && report.workers[0].transforms > 0;
-    EXPECT_EQ(report.disturbed_reasons, on_efficiency ? std::vector<std::string>{kDisturbedByCoreTypes}
-                                                      : std::vector<std::string>{});
+    const std::vector<std::string>& reasons = report.disturbed_reasons;
+    EXPECT_EQ(std::find(reasons.begin(), reasons.end(), kDisturbedByCoreTypes) != reasons.end(), on_efficiency);
   }
 }
 

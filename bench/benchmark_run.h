@@ -85,7 +85,8 @@ struct RunReport {
   double megacycles = 0.0;     // counter ticks over the run / 1e6
   std::vector<WorkerReport> workers;
   // True when some worker got less than kMinCpuShare of the processor time it
-  // could have had (all of it, or its share when workers outnumber processors).
+  // could have had (all of it, or its share when workers outnumber processors),
+  // or when the workers mixed core types (SetProcessorCoreTypes).
   bool disturbed = false;
   // Every reason the run is disturbed, when it is (see kDisturbedBy...).
   std::vector<std::string> disturbed_reasons;

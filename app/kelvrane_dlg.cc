@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/about_dlg.h"
 #include "app/link_opener.h"
@@ -22,6 +23,7 @@
 #include "platform/resources.h"
 #include "platform/wait_cursor.h"
 #include "publish/result_url.h"
+#include "sysinfo/core_types.h"
 #include "sysinfo/cpu_info.h"
 
 namespace kelvrane {
@@ -55,10 +57,14 @@ ScoreDisplay DescribeScore(int32_t score, const RunReport& report) {
     // A mark that fits beside the score in its field; the tooltip says why.
     display.text += u" ※";
     const bool by_spread = HasReason(report, kReasonSpread);
-    if (HasReason(report, kReasonCpuShare) || !by_spread) {
+    const bool by_core_types = HasReason(report, kReasonCoreTypes);
+    if (HasReason(report, kReasonCpuShare) || (!by_spread && !by_core_types)) {
       tip = u"※ 計測中にほかのプログラムが動いていました。このスコアは信用できません。\n";
     }
     if (by_spread) tip += u"※ 計測中に処理の速さが大きく揺れました。このスコアは信用できません。\n";
+    if (by_core_types) {
+      tip += u"※ 性能ｺｱと高効率ｺｱにまたがって計測されました。このスコアはどちらの速さでもありません。\n";
+    }
   }
   tip += u"速さのばらつき: " + SpreadText(report.spread) + u" (" + SpreadText(kMaxSpreadPercent) + u" 以上で ※)\n";
   tip += u"各ｽﾚｯﾄﾞが得たﾌﾟﾛｾｯｻ時間:";
@@ -120,12 +126,16 @@ bool CKelvraneDlg::OnInitDialog() {
   m_nProcessors = m_machine.LogicalProcessorCount();
   m_nThreads = m_nProcessors;
   m_strOsName = m_machine.GetOsName();
+  const CoreTopology cores = m_machine.CoreTypes();
+  m_run.SetProcessorCoreTypes(cores.types);
 
   UpdateData(false);
   SetDlgItemText(IDC_CPU_NAME, m_strCpuName);
   SetDlgItemText(IDC_OS_NAME, m_strOsName);
   SetDlgItemText(IDC_CLOCK, m_strClock);
   SetDlgItemText(IDC_PROCESSORS, DecimalText(m_nProcessors));
+  // Only a machine that mixes kinds of cores has something to add.
+  if (cores.Mixed()) SetDlgItemToolTip(IDC_PROCESSORS, FromUtf8(cores.Description()));
 
   const CString about_item = LoadStringResource(IDS_ABOUTBOX);
   if (!about_item.empty()) {

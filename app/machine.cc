@@ -15,6 +15,7 @@ class RealMachineProbe final : public MachineProbe {
   int LogicalProcessorCount() override { return kelvrane::LogicalProcessorCount(); }
   CString GetOsName() override { return kelvrane::GetOsName(); }
   bool IsVirtualMachine() override { return DetectVirtualMachine().IsGuest(); }
+  CoreTopology CoreTypes() override { return MachineCoreTopology(); }
 };
 
 }  // namespace

@@ -1,11 +1,12 @@
 // What the main window asks of the machine while it initialises, in this
 // order: the one-second clock estimate, the processor's name, the number of
-// logical processors and the operating system's name. The real machine
+// logical processors, the operating system's name and the core types. The real machine
 // answers through sysinfo/ and common/processors.h; tests give their own.
 #ifndef KELVRANE_APP_MACHINE_H_
 #define KELVRANE_APP_MACHINE_H_
 
 #include "common/cstring.h"
+#include "sysinfo/core_types.h"
 
 namespace kelvrane {
 
@@ -21,6 +22,9 @@ class MachineProbe {
   // True in a virtual machine; false on bare metal and when it is not known
   // (see sysinfo/virtual_machine.h).
   virtual bool IsVirtualMachine() { return false; }
+  // Which processors are performance and which efficiency cores; empty (the
+  // default) on a machine whose processors are all alike.
+  virtual CoreTopology CoreTypes() { return {}; }
 };
 
 // The machine the program runs on. Never destroyed.

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "bench/core_mixing.h"
 #include "bench/fft_analyzer.h"
+#include "bench/processor_tally.h"
 #include "bench/signal.h"
 #include "common/messages.h"
 #include "common/processors.h"
@@ -113,8 +115,10 @@ int32_t CBenchmarkRun::RunWorker(int32_t index) {
 
   const int64_t cpu0 = CurrentThreadCpuNs();
   const int64_t wall0 = MonotonicNs();
+  ProcessorTally tally;
   int32_t k = 0;
   while (m_bStop.load() == 0) {
+    tally.Note(CurrentProcessorNumber());
     SynthesizeSignal(k, signal.get());
     analyzer.Analyze(signal.get(), kSignalSamples, 0, 0, 1);
     ++k;
@@ -122,6 +126,7 @@ int32_t CBenchmarkRun::RunWorker(int32_t index) {
   }
   m_nWorkerCpuNs[index] = CurrentThreadCpuNs() - cpu0;
   m_nWorkerWallNs[index] = MonotonicNs() - wall0;
+  m_workerProcessors[index] = tally.Shares();
   m_nWorkerIterations[index] = k;
   return k;
 }
@@ -209,12 +214,16 @@ Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& o
                            ? static_cast<double>(m_nWorkerCpuNs[i]) / static_cast<double>(m_nWorkerWallNs[i])
                            : 1.0;
     shares.push_back(worker.cpu_share);
+    worker.processors = std::move(m_workerProcessors[i]);
   }
   m_report.epochs = pace.Finish(elapsed + t0, total);
   m_report.epoch_ms = kEpochMs;
   m_report.spread = SpreadPercent(m_report.epochs);
   m_report.start_ms = start_ms;
   m_report.disturbed_reasons = DisturbedReasons(shares, expected_share, m_report.spread);
+  std::vector<std::vector<ProcessorShare>> traces;
+  for (const WorkerReport& worker : m_report.workers) traces.push_back(worker.processors);
+  if (MixedCoreTypes(traces, m_coreTypes)) m_report.disturbed_reasons.push_back(kReasonCoreTypes);
   m_report.disturbed = !m_report.disturbed_reasons.empty();
   return m_status;
 }

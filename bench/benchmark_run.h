@@ -60,7 +60,9 @@
 #include "bench/clock.h"
 #include "bench/run_quality.h"
 #include "bench/thread_count.h"
+#include "common/core_type.h"
 #include "common/cstring.h"
+#include "common/processors_current.h"
 #include "common/status.h"
 
 namespace kelvrane {
@@ -97,6 +99,10 @@ struct WorkerReport {
   // CPU time the worker's thread received divided by the wall time of its
   // loop; well below 1 means another program took its processor.
   double cpu_share = 0.0;
+  // The worker's transforms by the processor each was done on (noted once per
+  // transform), in increasing processor order; -1 where the system could not
+  // say.
+  std::vector<ProcessorShare> processors;
 };
 
 // Transforms the workers completed together between two epoch boundaries,
@@ -110,6 +116,7 @@ struct Epoch {
 // Names of the reasons a run is disturbed, as the command line's JSON gives them.
 inline constexpr char kReasonCpuShare[] = "cpu_share";
 inline constexpr char kReasonSpread[] = "spread";
+inline constexpr char kReasonCoreTypes[] = "core_types";
 
 struct RunReport {
   int32_t threads = 0;
@@ -119,9 +126,11 @@ struct RunReport {
   std::vector<WorkerReport> workers;
   // True when some worker got less than kMinCpuShare of the processor time it
   // could have had (all of it, or its share when workers outnumber processors),
-  // or when the spread is at or above kMaxSpreadPercent.
+  // when the spread is at or above kMaxSpreadPercent, or when the workers
+  // mixed core types (SetProcessorCoreTypes).
   bool disturbed = false;
-  // Which of those, in that order: kReasonCpuShare, kReasonSpread.
+  // Which of those, in that order: kReasonCpuShare, kReasonSpread,
+  // kReasonCoreTypes.
   std::vector<std::string> disturbed_reasons;
   // Every epoch from t0, the first (workers starting) and the last partial
   // one included.
@@ -207,6 +216,12 @@ class CBenchmarkRun {
   // What the last Run() returned.
   const Status& LastStatus() const { return m_status; }
 
+  // The core type of each processor, for judging whether a run's workers
+  // mixed types in a way that changes its score (bench/core_mixing.h); such a
+  // run is disturbed with kReasonCoreTypes. Empty (the default) on a machine
+  // whose processors are all alike.
+  void SetProcessorCoreTypes(ProcessorCoreTypes types) { m_coreTypes = std::move(types); }
+
   // -1 until the first completed run, then the last run's scaled score.
   int32_t m_nScore = -1;
   // The last run's clock text, "%.3lfGHz"; empty before the first run.
@@ -231,6 +246,9 @@ class CBenchmarkRun {
   WorkerThreadLauncher::Handle m_hWorkerThreads[kMaxWorkers] = {};
   int64_t m_nWorkerCpuNs[kMaxWorkers] = {};
   int64_t m_nWorkerWallNs[kMaxWorkers] = {};
+  // Each worker's tally of its processors, stored by the worker as it ends.
+  std::vector<ProcessorShare> m_workerProcessors[kMaxWorkers];
+  ProcessorCoreTypes m_coreTypes;
   RunReport m_report;
   Status m_status;
   WorkerStartParams m_startRecords[kMaxWorkers] = {};

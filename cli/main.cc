@@ -8,22 +8,26 @@
 
 #include "bench/benchmark_run.h"
 #include "bench/kernel_path.h"
+#include "bench/pinned_launcher.h"
 #include "bench/run_statistics.h"
 #include "bench/thread_count.h"
 #include "cli/console.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/per_processor.h"
 #include "cli/signals.h"
 #include "cli/submission.h"
 #include "cli/terminal_text.h"
 #include "common/decimal.h"
 #include "common/messages.h"
 #include "common/processors.h"
+#include "common/processors_current.h"
 #include "common/profile.h"
 #include "common/utf.h"
 #include "common/version.h"
 #include "publish/result_url.h"
 #include "publish/url_opener.h"
+#include "sysinfo/core_types.h"
 
 namespace kelvrane {
 namespace {
@@ -86,7 +90,11 @@ int Finish(int status) {
   return status;
 }
 
-void WriteRunJson(JsonWriter& json, const CompletedRun& run) {
+// The top level repeats the median run's keys but "processors", which there
+// is the machine's processor count: each run in "runs" has its workers'.
+enum class WorkerProcessors { kOmit, kWrite };
+
+void WriteRunJson(JsonWriter& json, const CompletedRun& run, WorkerProcessors worker_processors) {
   json.Key("score").Int(run.score);
   json.Key("transforms").Int(run.report.transforms);
   json.Key("elapsed_ms").Int(run.report.elapsed_ms);
@@ -105,17 +113,29 @@ void WriteRunJson(JsonWriter& json, const CompletedRun& run) {
   json.Key("epochs").BeginArray();
   for (const Epoch& epoch : run.report.epochs) json.Int(epoch.transforms);
   json.EndArray();
+  if (worker_processors == WorkerProcessors::kOmit) return;
+  json.Key("processors").BeginArray();
+  for (const WorkerReport& w : run.report.workers) WriteProcessorShares(json, w);
+  json.EndArray();
 }
 
-// The machine and the program, before any run's figures.
-void WriteMachineJson(JsonWriter& json, int threads, int processors, const SystemDescription& system,
-                      const CString& handle) {
+// Each processor's core type, by processor number; only on a machine whose
+// processors are not all alike.
+void WriteCoreTypes(JsonWriter& json, const CoreTopology& topology) {
+  if (!topology.Mixed()) return;
+  json.Key("core_types").BeginArray();
+  for (const CoreType type : topology.types.by_processor) json.String(CoreTypeName(type));
+  json.EndArray();
+}
+
+// The machine and the program, as every JSON output opens with them.
+void WriteSystemJson(JsonWriter& json, int processors, const SystemDescription& system,
+                     const CoreTopology& topology) {
   json.Key("version").BeginObject();
   json.Key("program").String(kProgramVersion);
   json.Key("workload").Int(kWorkloadRevision);
   json.EndObject();
   json.Key("kernel").String(ActiveKernelName());
-  json.Key("threads").Int(threads);
   json.Key("processors").Int(processors);
   json.Key("cpu_name").String(ToUtf8(system.cpu_name));
   json.Key("os_name").String(ToUtf8(system.os_name));
@@ -127,15 +147,24 @@ void WriteMachineJson(JsonWriter& json, int threads, int processors, const Syste
   }
   json.Key("clock_estimate_mhz").Double(system.clock_estimate_mhz, 3);
   json.Key("clock_estimate").String(ToUtf8(system.clock_estimate));
+  WriteCoreTypes(json, topology);
+}
+
+// The machine and the program, before any run's figures.
+void WriteMachineJson(JsonWriter& json, int threads, int processors, const SystemDescription& system,
+                      const CoreTopology& topology, const CString& handle) {
+  WriteSystemJson(json, processors, system, topology);
+  json.Key("threads").Int(threads);
   json.Key("handle").String(ToUtf8(handle));
   json.Key("epoch_ms").Int(CBenchmarkRun::kEpochMs);
 }
 
 // Interrupted before the first run was over: the machine, no runs.
-void PrintJsonWithoutRuns(int threads, int processors, const SystemDescription& system, const CString& handle) {
+void PrintJsonWithoutRuns(int threads, int processors, const SystemDescription& system,
+                          const CoreTopology& topology, const CString& handle) {
   JsonWriter json;
   json.BeginObject();
-  WriteMachineJson(json, threads, processors, system, handle);
+  WriteMachineJson(json, threads, processors, system, topology, handle);
   json.Key("runs").BeginArray().EndArray();
   json.Key("interrupted").Bool(true);
   json.EndObject();
@@ -143,20 +172,20 @@ void PrintJsonWithoutRuns(int threads, int processors, const SystemDescription& 
 }
 
 void PrintJson(const std::vector<CompletedRun>& runs, const RunsSummary& summary, int processors,
-               const SystemDescription& system, const CString& handle, bool interrupted,
-               const std::string* submission_url) {
+               const SystemDescription& system, const CoreTopology& topology, const CString& handle,
+               bool interrupted, const std::string* submission_url) {
   const CompletedRun& chosen = runs[summary.scores.median_index];
   JsonWriter json;
   json.BeginObject();
-  WriteMachineJson(json, chosen.report.threads, processors, system, handle);
-  WriteRunJson(json, chosen);
+  WriteMachineJson(json, chosen.report.threads, processors, system, topology, handle);
+  WriteRunJson(json, chosen, WorkerProcessors::kOmit);
   json.Key("median_score").Int(summary.scores.median);
   json.Key("cv").Double(summary.scores.coefficient_of_variation, 4);
   json.Key("disturbed_runs").Int(static_cast<int64_t>(summary.disturbed));
   json.Key("runs").BeginArray();
   for (const CompletedRun& run : runs) {
     json.BeginObject();
-    WriteRunJson(json, run);
+    WriteRunJson(json, run, WorkerProcessors::kWrite);
     json.EndObject();
   }
   json.EndArray();
@@ -167,12 +196,13 @@ void PrintJson(const std::vector<CompletedRun>& runs, const RunsSummary& summary
 }
 
 // Printed before the run, as the window shows it when it opens.
-void PrintSystemDescription(const SystemDescription& system, const CString& handle) {
+void PrintSystemDescription(const SystemDescription& system, const CoreTopology& topology, const CString* handle) {
   PrintOut("CPU: %s\n", Shown(system.cpu_name).c_str());
   PrintOut("OS: %s\n", Shown(system.os_name).c_str());
   PrintOut("Clock estimate: %s (cycle counter over one second)\n", Shown(system.clock_estimate).c_str());
   PrintOut("Logical processors: %d\n", system.processors);
-  PrintOut("Handle name: %s\n", Shown(handle).c_str());
+  if (topology.Mixed()) PrintOut("Core types: %s\n", topology.Description().c_str());
+  if (handle != nullptr) PrintOut("Handle name: %s\n", Shown(*handle).c_str());
   switch (system.virtual_machine.state) {
     case VirtualMachineState::kGuest:
       PrintOut("Virtual machine: yes (%s)\n", Shown(FromUtf8(system.virtual_machine.vendor)).c_str());
@@ -180,6 +210,28 @@ void PrintSystemDescription(const SystemDescription& system, const CString& hand
     case VirtualMachineState::kBareMetal: PrintOut("Virtual machine: no\n"); break;
     case VirtualMachineState::kUnknown: PrintOut("Virtual machine: unknown\n"); break;
   }
+}
+
+// ", on processor 3" or ", on processors 3 (60%), 1 (40%)", the busiest first
+// few; empty when the system could not say.
+std::string WhereText(const WorkerReport& worker) {
+  constexpr size_t kListed = 4;
+  std::vector<ProcessorShare> shares;
+  for (const ProcessorShare& share : worker.processors) {
+    if (share.processor >= 0) shares.push_back(share);
+  }
+  if (shares.empty() || worker.transforms <= 0) return {};
+  if (shares.size() == 1) return ", on processor " + std::to_string(shares[0].processor);
+  std::sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return a.transforms > b.transforms; });
+  std::string text = ", on processors ";
+  for (size_t i = 0; i < shares.size() && i < kListed; ++i) {
+    char part[48];
+    std::snprintf(part, sizeof part, "%s%d (%.0f%%)", i > 0 ? ", " : "", shares[i].processor,
+                  100.0 * shares[i].transforms / worker.transforms);
+    text += part;
+  }
+  if (shares.size() > kListed) text += ", ...";
+  return text;
 }
 
 // A missing browser is no failure of ours: say so and show the URL.
@@ -213,7 +265,8 @@ void PrintRun(const CompletedRun& run, int number, int runs) {
   PrintOut("  Clock: %s\n", ToUtf8(run.clock).c_str());
   for (size_t w = 0; w < run.report.workers.size(); ++w) {
     const WorkerReport& worker = run.report.workers[w];
-    PrintOut("  Worker %zu: %d transforms, %.0f%% of a processor\n", w, worker.transforms, worker.cpu_share * 100.0);
+    PrintOut("  Worker %zu: %d transforms, %.0f%% of a processor%s\n", w, worker.transforms,
+             worker.cpu_share * 100.0, WhereText(worker).c_str());
   }
   for (const std::string& reason : run.report.disturbed_reasons) {
     if (reason == kReasonCpuShare) {
@@ -224,6 +277,9 @@ void PrintRun(const CompletedRun& run, int number, int runs) {
       PrintOut("  DISTURBED: the pace varied by %.1f%% from second to second (the limit is %.0f%%);\n"
                   "  the processors were taken away for a while. Do not trust this score.\n",
                   run.report.spread, kMaxSpreadPercent);
+    } else if (reason == kReasonCoreTypes) {
+      PrintOut("  DISTURBED: the workers ran on both performance and efficiency cores in a way\n"
+               "  that changes the score; it depends on where the system put them.\n");
     }
   }
   std::fflush(stdout);
@@ -249,6 +305,68 @@ CliRefusal HandleRefusal(const HandleChoice& handle, Status status) {
           std::move(status)};
 }
 
+// --per-processor: one worker pinned to each of the process's processors in
+// turn, each for one usual run. Nothing is sent; a stop request ends it with
+// the processors measured so far.
+int PerProcessor(const CliOptions& options) {
+  InstallStopRequestHandlers();
+  const CoreTopology& topology = MachineCoreTopology();
+  const SystemDescription system = DescribeSystem();
+  const std::vector<int> numbers = ProcessProcessorNumbers();
+  if (!options.json) {
+    PrintSystemDescription(system, topology, nullptr);
+    PrintOut("One worker on each of %zu processors in turn, %.0f s each (transform kernel: %s)\n", numbers.size(),
+             CBenchmarkRun::kRunMs / 1000.0, ActiveKernelName());
+    PrintOut("%s", PerProcessorHeader(topology.Mixed()).c_str());
+    if (const int status = Finish(0); status != 0) return status;
+  }
+  const bool show_progress = StderrIsTerminal();
+  std::vector<ProcessorRun> runs;
+  for (size_t i = 0; i < numbers.size() && StopRequestSignal() == 0; ++i) {
+    PinnedWorkerThreadLauncher launcher(numbers[i]);
+    CBenchmarkRun run(SystemRunClock(), launcher);
+    const Status status = run.Run(1, [&](int64_t elapsed) {
+      if (StopRequestSignal() != 0) run.RequestStop();
+      if (show_progress) {
+        PrintErr("\rprocessor %d (%zu of %zu): %.1f s of %.1f s ", numbers[i], i + 1, numbers.size(),
+                 std::min<int64_t>(elapsed, CBenchmarkRun::kRunMs) / 1000.0, CBenchmarkRun::kRunMs / 1000.0);
+      }
+    });
+    if (show_progress) EndProgressLine();
+    if (status.code() == Status::Code::kInterrupted) break;
+    if (!status.ok()) {
+      PrintErr("kelvrane-cli: %s (%s)\n", status.message().c_str(), ToUtf8(UserMessage(status)).c_str());
+      return Finish(kExitFailed);
+    }
+    runs.push_back({numbers[i], topology.types.Of(numbers[i]), run.m_nScore, run.LastReport()});
+    if (runs.back().PinnedShare() < 1.0) {
+      PrintErr("kelvrane-cli: the worker for processor %d did not stay on it (%.0f%% of its transforms)\n",
+               numbers[i], runs.back().PinnedShare() * 100.0);
+    }
+    if (!options.json) {
+      PrintOut("%s", PerProcessorRow(runs.back(), topology.Mixed()).c_str());
+      std::fflush(stdout);
+    }
+  }
+  const int signal_number = StopRequestSignal();
+  if (signal_number != 0) {
+    PrintErr("kelvrane-cli: stopped by %s after %zu of %zu processors\n", StopSignalName(signal_number),
+             runs.size(), numbers.size());
+  }
+  if (options.json) {
+    JsonWriter json;
+    json.BeginObject();
+    WriteSystemJson(json, static_cast<int>(numbers.size()), system, topology);
+    WritePerProcessorJson(json, runs, topology.Mixed());
+    json.Key("interrupted").Bool(signal_number != 0);
+    json.EndObject();
+    PrintOut("%s\n", json.Text().c_str());
+  } else {
+    PrintOut("%s", PerProcessorSpreadLine(runs).c_str());
+  }
+  return Finish(signal_number != 0 ? ExitStatusForStopSignal(signal_number) : 0);
+}
+
 int Main(int argc, char** argv) {
   PrepareConsoleOutput();
   const std::vector<std::string> args = CommandLineArguments(argc, argv);
@@ -268,6 +386,7 @@ int Main(int argc, char** argv) {
   }
   // Viewing exchanges no values and tests nothing, as in the window.
   if (options.view) return ViewResults(options);
+  if (options.per_processor) return PerProcessor(options);
 
   const int processors = LogicalProcessorCount();
   int32_t threads = processors;
@@ -299,9 +418,10 @@ int Main(int argc, char** argv) {
   }
 
   InstallStopRequestHandlers();
+  const CoreTopology& topology = MachineCoreTopology();
   const SystemDescription system = DescribeSystem();
   if (!options.json) {
-    PrintSystemDescription(system, handle.name);
+    PrintSystemDescription(system, topology, &handle.name);
     PrintOut("Threads: %d (of %d logical processors; transform kernel: %s)\n", threads, processors,
                 ActiveKernelName());
     // Nothing is measured for an output that cannot be written.
@@ -311,6 +431,7 @@ int Main(int argc, char** argv) {
   const bool show_progress = StderrIsTerminal();
   const int runs = options.RunCount();
   CBenchmarkRun run;
+  run.SetProcessorCoreTypes(topology.types);
   std::vector<CompletedRun> completed;
   for (int r = 1; r <= runs && StopRequestSignal() == 0; ++r) {
     const Status status = run.Run(threads, [&](int64_t elapsed) {
@@ -340,12 +461,12 @@ int Main(int argc, char** argv) {
     if (!completed.empty()) {
       const RunsSummary summary = Summarize(completed);
       if (options.json) {
-        PrintJson(completed, summary, processors, system, handle.name, true, nullptr);
+        PrintJson(completed, summary, processors, system, topology, handle.name, true, nullptr);
       } else if (completed.size() > 1) {
         PrintMedian(summary);
       }
     } else if (options.json) {
-      PrintJsonWithoutRuns(threads, processors, system, handle.name);
+      PrintJsonWithoutRuns(threads, processors, system, topology, handle.name);
     }
     const int status = Finish(ExitStatusForStopSignal(signal_number));
     StopRequestHandled();
@@ -369,7 +490,8 @@ int Main(int argc, char** argv) {
     encoded_url = EncodeUrlForHandOver(url);
   }
   if (options.json) {
-    PrintJson(completed, summary, processors, system, handle.name, false, options.print_url ? &encoded_url : nullptr);
+    PrintJson(completed, summary, processors, system, topology, handle.name, false,
+              options.print_url ? &encoded_url : nullptr);
   } else {
     if (runs > 1) PrintMedian(summary);
     if (options.print_url) PrintOut("%s\n", encoded_url.c_str());

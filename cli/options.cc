@@ -51,6 +51,19 @@ bool CheckCombination(const CliOptions& o, CliRefusal* refusal) {
     return Refuse(refusal, "--print-url",
                   Status::Usage("cannot be combined with --send (one opens the submission, the other prints it)"));
   }
+  if (o.per_processor) {
+    // A diagnostic of this machine's processors: its scores are no result.
+    const char* refused = o.send ? "--send" : o.print_url ? "--print-url" : o.view ? "--view" : nullptr;
+    if (refused != nullptr) {
+      return Refuse(refusal, refused,
+                    Status::Usage("cannot be combined with --per-processor, a diagnostic whose scores are never sent"));
+    }
+    const char* ignored = o.threads_text ? "--threads" : o.runs ? "--runs" : nullptr;
+    if (ignored != nullptr) {
+      return Refuse(refusal, ignored,
+                    Status::Usage("has no effect with --per-processor, which runs one worker on each processor once"));
+    }
+  }
   if (!o.view) return true;
   if (o.send) {
     return Refuse(refusal, "--send",
@@ -86,6 +99,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
       options->send = true;
     } else if (arg == "--view") {
       options->view = true;
+    } else if (arg == "--per-processor") {
+      options->per_processor = true;
     } else if (arg == "--print-url") {
       options->print_url = true;
     } else if (Matches(arg, "--handle")) {
@@ -111,11 +126,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
 std::string CliUsage() {
   // The figures come from the constants the program uses, so the text cannot
   // drift from what it checks.
-  char text[4096];
+  char text[8192];
   std::snprintf(
       text, sizeof text,
       "Usage: kelvrane-cli [--threads N] [--runs K] [--json] [--handle NAME]\n"
       "                    [--send | --print-url]\n"
+      "       kelvrane-cli --per-processor [--json]\n"
       "       kelvrane-cli --view [--print-url [--json]]\n"
       "       kelvrane-cli --help | --version\n"
       "\n"
@@ -135,6 +151,11 @@ std::string CliUsage() {
       "  --send       after the run, open the result submission in the browser\n"
       "  --print-url  after the run, print the submission URL (as it would go to\n"
       "               the browser) instead of opening it\n"
+      "  --per-processor  a diagnostic: one worker pinned to each logical\n"
+      "               processor in turn, each for one usual run, then a table of\n"
+      "               the processors' scores and the spread between the fastest\n"
+      "               and the slowest; it takes the number of processors times\n"
+      "               a run (about %.0f s each). Nothing from it is sent.\n"
       "  --view       open the result site's list of results; no run (with\n"
       "               --print-url, print its URL instead)\n"
       "  --version    print the version, the workload revision and the\n"
@@ -147,14 +168,20 @@ std::string CliUsage() {
       "median absolute deviation of its %d ms epochs' rates, first and last left\n"
       "out). Such a score should not be trusted; --runs leaves it out of the\n"
       "median. A score from a kernel narrowed by KELVRANE_KERNEL is not sent.\n"
+      "On a machine that mixes performance and efficiency cores, a run is also\n"
+      "flagged when its workers mixed them in a way that changes the score (a\n"
+      "1-thread run that moved between the two kinds, or fewer threads than\n"
+      "performance cores with some on efficiency cores).\n"
       "\n"
       "Before a run the system is described: the processor's name as the\n"
       "processor reports it, the operating system, a one-second estimate of the\n"
-      "processor's cycle-counter rate and the number of logical processors.\n"
+      "processor's cycle-counter rate and the number of logical processors\n"
+      "(on a machine that mixes kinds of cores, how many of each).\n"
       "Control characters in any of these are shown escaped (\\xNN, \\u00NN).\n"
       "\n"
       "Ctrl-C (SIGINT) or SIGTERM stops the run in progress; the runs already\n"
-      "completed are printed.\n"
+      "completed (with --per-processor, the processors already measured) are\n"
+      "printed.\n"
       "\n"
       "Exit status: 0 on success (also when no browser could be started: the URL\n"
       "is then printed on stderr), 1 when a run failed or the output could not be\n"
@@ -162,7 +189,8 @@ std::string CliUsage() {
       "{\"error\", \"option\", ...} on stdout), 128 + the signal's number when\n"
       "stopped (130 for SIGINT, 143 for SIGTERM).\n",
       kSignalSamples, CBenchmarkRun::kRunMs / 1000.0, CBenchmarkRun::kRunMs, kMinThreads, kMaxThreads, kMaxRuns,
-      kMaxHandleNameChars, CBenchmarkRun::kMinCpuShare * 100.0, kMaxSpreadPercent, CBenchmarkRun::kEpochMs);
+      kMaxHandleNameChars, CBenchmarkRun::kRunMs / 1000.0, CBenchmarkRun::kMinCpuShare * 100.0, kMaxSpreadPercent,
+      CBenchmarkRun::kEpochMs);
   return text;
 }
 

@@ -21,6 +21,7 @@ struct CliOptions {
   bool send = false;              // open the submission URL after the run
   bool view = false;              // open the viewing URL; no run
   bool print_url = false;         // print the URL instead of opening it
+  bool per_processor = false;     // one pinned worker on each processor in turn; nothing sent
 
   int RunCount() const { return runs.value_or(1); }
 };

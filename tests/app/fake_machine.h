@@ -14,11 +14,13 @@ class FakeMachine final : public MachineProbe {
   CString GetCpuName() override { return cpu; }
   int LogicalProcessorCount() override { return processors; }
   CString GetOsName() override { return os; }
+  CoreTopology CoreTypes() override { return cores; }
 
   double mhz = 3392.15;
   CString cpu = u"Quad+ CPU!";
   int processors = 4;
   CString os = u"Example OS";
+  CoreTopology cores;  // all alike
 };
 
 }  // namespace kelvrane

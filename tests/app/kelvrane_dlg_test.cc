@@ -154,6 +154,22 @@ TEST_F(MainDialogTest, NoCycleCounterShowsZeroClock) {
   RunModal(*dialog, [&] { EXPECT_EQ(dialog->GetDlgItemText(IDC_CLOCK), u"0.000GHz"); });
 }
 
+// The processor field says what kinds of cores there are, only when there
+// are several.
+TEST_F(MainDialogTest, ProcessorFieldNamesMixedCoreTypes) {
+  auto alike = MakeDialog();
+  RunModal(*alike, [&] { EXPECT_EQ(alike->GetDlgItem(IDC_PROCESSORS)->toolTip(), ""); });
+  alike.reset();
+  machine_.cores.types.by_processor = {CoreType::kPerformance, CoreType::kPerformance, CoreType::kEfficiency,
+                                       CoreType::kEfficiency};
+  machine_.cores.performance_cores = 1;
+  machine_.cores.efficiency_cores = 2;
+  auto hybrid = MakeDialog();
+  RunModal(*hybrid, [&] {
+    EXPECT_EQ(hybrid->GetDlgItem(IDC_PROCESSORS)->toolTip(), "1 performance + 2 efficiency cores");
+  });
+}
+
 TEST_F(MainDialogTest, EveryLabelHasGlyphsInTheTemplateFont) {
   auto dialog = MakeDialog();
   const QFontMetrics metrics(dialog->font());
@@ -582,12 +598,12 @@ TEST_F(MainDialogTest, FailedHandOverShowsTheUrl) {
 
 TEST(ScoreDisplayTest, DisturbedRunIsMarkedWithEachWorkersShare) {
   RunReport calm;
-  calm.workers = {{100, 0.994}, {98, 0.97}};
+  calm.workers = {{100, 0.994, {}}, {98, 0.97, {}}};
   RunReport disturbed = calm;
   disturbed.disturbed = true;
   disturbed.workers[1].cpu_share = 0.254;
   RunReport many;
-  many.workers.assign(20, WorkerReport{10, 0.95});
+  many.workers.assign(20, WorkerReport{10, 0.95, {}});
   many.workers[18].cpu_share = 0.5;
   struct Case {
     const char* name;
@@ -612,6 +628,21 @@ TEST(ScoreDisplayTest, DisturbedRunIsMarkedWithEachWorkersShare) {
     EXPECT_EQ(display.tooltip.find(u"信用できません") != CString::npos, c.warned);
     EXPECT_EQ(display.tooltip.find(u"ｽﾚｯﾄﾞ 16:"), CString::npos);
   }
+}
+
+TEST(ScoreDisplayTest, EachReasonForADisturbedRunIsGiven) {
+  RunReport report;
+  report.workers = {{100, 0.994, {}}};
+  report.disturbed = true;
+  report.disturbed_reasons = {kReasonCoreTypes};
+  const ScoreDisplay cores = DescribeScore(900, report);
+  EXPECT_EQ(cores.text, u"900 ※");
+  EXPECT_NE(cores.tooltip.find(u"性能ｺｱと高効率ｺｱ"), CString::npos);
+  EXPECT_EQ(cores.tooltip.find(u"ほかのプログラム"), CString::npos);
+  report.disturbed_reasons = {kReasonCpuShare, kReasonCoreTypes};
+  const ScoreDisplay both = DescribeScore(900, report);
+  EXPECT_NE(both.tooltip.find(u"性能ｺｱと高効率ｺｱ"), CString::npos);
+  EXPECT_NE(both.tooltip.find(u"ほかのプログラム"), CString::npos);
 }
 
 // A broken or hostile processor reports a name full of control characters;

@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "bench/kernel_path.h"
+#include "bench/pinned_launcher.h"
 #include "common/processors.h"
+#include "common/processors_current.h"
 #include "common/utf.h"
 
 namespace kelvrane {
@@ -100,9 +102,17 @@ TEST(BenchmarkRun, ScoresTheTimeThatPassedOnTheRunClock) {
   EXPECT_EQ(report.elapsed_ms, clock.NowMs() - 9'999'000);
   ASSERT_EQ(report.workers.size(), 3u);
   int64_t total = 0;
+  const std::vector<int> processors = ProcessProcessorNumbers();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(report.workers[i].transforms, run.m_nWorkerIterations[i]);
     total += run.m_nWorkerIterations[i];
+    // Every transform is counted once, on a processor of the process.
+    int64_t tallied = 0;
+    for (const ProcessorShare& share : report.workers[i].processors) {
+      EXPECT_NE(std::find(processors.begin(), processors.end(), share.processor), processors.end());
+      tallied += share.transforms;
+    }
+    EXPECT_EQ(tallied, report.workers[i].transforms);
   }
   EXPECT_EQ(report.transforms, total);
   EXPECT_EQ(run.m_nScore, ScaleScore(total, report.elapsed_ms));
@@ -407,6 +417,36 @@ TEST(KernelPathChoice, NarrowedBelowTheBestIsNoticed) {
     EXPECT_EQ(KernelPathNarrowed(), path != best);
   }
   ForceKernelPath(before);
+}
+
+// A worker pinned to the process's last processor does every transform there;
+// were that an efficiency core of a machine with two performance cores, the
+// 1-thread run would be disturbed by the core types it ran on.
+TEST(BenchmarkRun, PinnedWorkerRunsOnItsProcessorAndIsJudgedByItsCoreType) {
+  ASSERT_FALSE(ProcessProcessorNumbers().empty());
+  const int last = ProcessProcessorNumbers().back();
+  for (const CoreType type : {CoreType::kPerformance, CoreType::kEfficiency}) {
+    SCOPED_TRACE(CoreTypeName(type));
+    FakeClock clock(0, {0, 0});
+    PinnedWorkerThreadLauncher launcher(last);
+    CBenchmarkRun run(clock, launcher);
+    ProcessorCoreTypes types;
+    types.by_processor.assign(static_cast<size_t>(last) + 1, CoreType::kPerformance);
+    types.by_processor.push_back(CoreType::kEfficiency);  // the machine has another kind
+    types.by_processor[static_cast<size_t>(last)] = type;
+    types.performance_cores = 2;
+    run.SetProcessorCoreTypes(types);
+    ASSERT_TRUE(run.Run(1).ok());
+    const RunReport& report = run.LastReport();
+    ASSERT_EQ(report.workers.size(), 1u);
+    if (report.workers[0].transforms > 0) {
+      ASSERT_EQ(report.workers[0].processors.size(), 1u);
+      EXPECT_EQ(report.workers[0].processors[0].processor, last);
+    }
+    const bool on_efficiency = type == CoreType::kEfficiency && report.workers[0].transforms > 0;
+    const std::vector<std::string>& reasons = report.disturbed_reasons;
+    EXPECT_EQ(std::find(reasons.begin(), reasons.end(), kReasonCoreTypes) != reasons.end(), on_efficiency);
+  }
 }
 
 // "%.3lfGHz": digits, a point, three decimals, "GHz".

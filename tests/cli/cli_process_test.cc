@@ -21,7 +21,9 @@
 #include "bench/benchmark_run.h"
 #include "bench/kernel_path.h"
 #include "common/processors.h"
+#include "common/processors_current.h"
 #include "common/version.h"
+#include "sysinfo/core_types.h"
 
 extern char** environ;
 
@@ -218,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         QuickCase{"send_with_view", {"--send", "--view"}, 2, "", "--send: cannot be combined with --view", true},
         QuickCase{"view_with_threads", {"--view", "--threads", "3"}, 2, "", "--threads: has no effect", true},
         QuickCase{"view_with_json", {"--view", "--json"}, 2, "\"option\":\"--json\"", "--json: has no effect"},
+        QuickCase{"per_processor_sends_nothing", {"--per-processor", "--send"}, 2, "",
+                  "--send: cannot be combined with --per-processor", true},
         QuickCase{"handle_characters_refused_before_the_run",
                   {"--handle", "a&b", "--print-url"},
                   2,
@@ -361,6 +365,12 @@ TEST(CliProcess, InterruptKeepsTheCompletedRunAndItsJson) {
     EXPECT_TRUE(json.at("runs").at(0).contains(key)) << key;
   }
   EXPECT_GE(json.at("runs").at(0).at("epochs").size(), 3u);
+  // Where the worker ran: its shares by processor add up to all of its work.
+  const auto& where = json.at("runs").at(0).at("processors");
+  ASSERT_EQ(where.size(), 1u);
+  double shares = 0.0;
+  for (const auto& share : where.at(0)) shares += share.at("share").get<double>();
+  EXPECT_NEAR(shares, 1.0, 0.001);
   EXPECT_EQ(json.at("version").at("program"), kProgramVersion);
   EXPECT_EQ(json.at("version").at("workload"), kWorkloadRevision);
   EXPECT_EQ(json.at("handle"), "Taro+\x1b");  // escaped in the text, exact in the value
@@ -369,6 +379,49 @@ TEST(CliProcess, InterruptKeepsTheCompletedRunAndItsJson) {
   EXPECT_EQ(json.at("interrupted"), true);
   EXPECT_GT(json.at("score").get<int>(), 0);
   EXPECT_FALSE(json.contains("submission_url"));
+}
+
+// Each of the process's processors once, its worker pinned there: every one
+// of the worker's own processor samples names that processor.
+TEST(CliProcess, PerProcessorRunsOneWorkerOnEachProcessor) {
+  ScratchDir scratch;
+  CliProcess cli(scratch, {"--per-processor", "--json"});
+  ASSERT_TRUE(cli.spawned());
+  ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+  const auto json = nlohmann::json::parse(cli.Out());
+  const std::vector<int> processors = ProcessProcessorNumbers();
+  ASSERT_EQ(json.at("per_processor").size(), processors.size());
+  for (size_t i = 0; i < processors.size(); ++i) {
+    SCOPED_TRACE(processors[i]);
+    const auto& run = json.at("per_processor").at(i);
+    EXPECT_EQ(run.at("processor"), processors[i]);
+    EXPECT_GT(run.at("score").get<int>(), 0);
+    const auto& samples = run.at("processors");
+    ASSERT_EQ(samples.size(), 1u) << samples;
+    EXPECT_EQ(samples.at(0).at("processor"), processors[i]);
+    EXPECT_EQ(samples.at(0).at("share"), 1.0);
+  }
+  EXPECT_EQ(json.contains("core_types"), MachineCoreTopology().Mixed());
+  EXPECT_EQ(json.at("per_processor_spread").is_null(), processors.size() < 2);
+  EXPECT_EQ(json.at("interrupted"), false);
+  EXPECT_FALSE(json.contains("submission_url"));
+}
+
+// Stopped during the second processor's run: the first is still reported.
+TEST(CliProcess, PerProcessorStopsWithTheProcessorsMeasured) {
+  if (ProcessProcessorNumbers().size() < 2) GTEST_SKIP() << "one processor";
+  ScratchDir scratch;
+  CliProcess cli(scratch, {"--per-processor"});
+  ASSERT_TRUE(cli.spawned());
+  // The first processor's row: the second processor's run is under way.
+  const std::string first_row = "\n" + std::string(8, ' ') + std::to_string(ProcessProcessorNumbers()[0]) + "  ";
+  ASSERT_TRUE(cli.AwaitOutput(false, first_row, std::chrono::seconds(60))) << cli.Out();
+  cli.Signal(SIGINT);
+  EXPECT_EQ(cli.Wait(), 130);
+  EXPECT_NE(cli.Err().find("stopped by SIGINT after 1 of "), std::string::npos) << cli.Err();
+  const std::string out = cli.Out();
+  EXPECT_NE(out.find("CPU share\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Spread:"), std::string::npos) << out;  // one processor has no spread
 }
 
 }  // namespace

@@ -54,6 +54,11 @@ TEST(CliOptionsTest, RefusalsNameTheOption) {
       {{"--view", "--runs", "3"}, "--runs", Status::Code::kUsage},
       {{"--view", "--handle", "x"}, "--handle", Status::Code::kUsage},
       {{"--json", "--view"}, "--json", Status::Code::kUsage},
+      {{"--per-processor", "--send"}, "--send", Status::Code::kUsage},
+      {{"--print-url", "--per-processor"}, "--print-url", Status::Code::kUsage},
+      {{"--per-processor", "--view"}, "--view", Status::Code::kUsage},
+      {{"--per-processor", "--threads", "2"}, "--threads", Status::Code::kUsage},
+      {{"--per-processor", "--runs", "2"}, "--runs", Status::Code::kUsage},
       // An option echoed back reaches the terminal without its controls.
       {{"--x\x1b]0;owned\x07"}, "--x\\x1B]0;owned\\x07", Status::Code::kUsage},
   };

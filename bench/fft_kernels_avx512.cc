@@ -27,6 +27,7 @@ struct Avx512 {
   using H = __m256;
   using D = __m512d;
   static constexpr int kLanes = 16;
+  static constexpr int kWideStagesPerPass = 3;  // 32 registers hold the eight points of three fused stages
 
   static KELVRANE_INLINE F LoadF(const float* p) { return _mm512_loadu_ps(p); }
   static KELVRANE_INLINE void StoreF(float* p, F v) { _mm512_storeu_ps(p, v); }

@@ -20,6 +20,7 @@ struct Neon {
   using H = float32x2_t;
   using D = float64x2_t;
   static constexpr int kLanes = 4;
+  static constexpr int kWideStagesPerPass = 2;  // two fused stages, as measured so far on this path
 
   static KELVRANE_INLINE F LoadF(const float* p) { return vld1q_f32(p); }
   static KELVRANE_INLINE void StoreF(float* p, F v) { vst1q_f32(p, v); }

@@ -17,6 +17,7 @@
 //   halves of an F), Join (two halves into an F);
 //   Transpose (kLanes rows of kLanes lanes);
 //   StridedLoad<kStride>(table): table[kStride*p] for each lane p;
+//   kWideStagesPerPass (2 or 3): stages of a wide pass kept in registers;
 //   NarrowStage<K>(re, im, m, h, cos, sin): one butterfly stage of span
 //   h < kLanes over 2^m >= 2*kLanes points, using K's helpers.
 //
@@ -195,21 +196,61 @@ struct SimdKernels {
     return Twiddles{c, c, s, s};
   }
 
-  // The stages of span h and h/2 (h/2 a multiple of kLanes) in one pass:
-  // group g of span h (twiddle rev(g)) holds groups 2g and 2g+1 of span h/2,
-  // so points j, j+h/2, j+h, j+3h/2 go through both stages while in
-  // registers, with the same operations in the same order per point as two
-  // separate passes.
-  static void WideStagePair(float* re, float* im, int m, int h, const float* cos_table,
-                            const float* sin_table) {
-    const int n = 1 << m;
+  // Twiddles of group g of the stage whose groups the m-1 bit reversed
+  // counter numbers (every stage's group g reads entry rev(g)).
+  static KELVRANE_INLINE Twiddles GroupTwiddles(const float* cos_table, const float* sin_table,
+                                                int m, int g) {
+    return Broadcast(cos_table, sin_table, static_cast<int>(ReverseBits(g, m - 1)));
+  }
+
+  // The stages of span h, h/2 and h/4 (h/4 a multiple of kLanes) in one pass
+  // over the groups of span h from k = begin to end: group g of span h holds
+  // groups 2g, 2g+1 of span h/2 and 4g .. 4g+3 of span h/4, so the eight
+  // points j + i*h/4 go through all three stages while in registers, with the
+  // same operations per point as three separate passes.
+  static void WideStageTriple(float* re, float* im, int m, int h, int begin, int end,
+                              const float* cos_table, const float* sin_table) {
+    const int e = h / 4;
+    for (int k = begin, g = begin / (2 * h); k < end; k += 2 * h, ++g) {
+      const Twiddles w = GroupTwiddles(cos_table, sin_table, m, g);
+      const Twiddles w0 = GroupTwiddles(cos_table, sin_table, m, 2 * g);
+      const Twiddles w1 = GroupTwiddles(cos_table, sin_table, m, 2 * g + 1);
+      const Twiddles w00 = GroupTwiddles(cos_table, sin_table, m, 4 * g);
+      const Twiddles w01 = GroupTwiddles(cos_table, sin_table, m, 4 * g + 1);
+      const Twiddles w10 = GroupTwiddles(cos_table, sin_table, m, 4 * g + 2);
+      const Twiddles w11 = GroupTwiddles(cos_table, sin_table, m, 4 * g + 3);
+      for (int j = k; j < k + e; j += kLanes) {
+        F xr[8], xi[8];
+        for (int i = 0; i < 8; ++i) {
+          xr[i] = V::LoadF(re + j + i * e);
+          xi[i] = V::LoadF(im + j + i * e);
+        }
+        for (int i = 0; i < 4; ++i) Butterfly(xr[i], xi[i], xr[i + 4], xi[i + 4], w);
+        for (int i = 0; i < 2; ++i) {
+          Butterfly(xr[i], xi[i], xr[i + 2], xi[i + 2], w0);
+          Butterfly(xr[i + 4], xi[i + 4], xr[i + 6], xi[i + 6], w1);
+        }
+        Butterfly(xr[0], xi[0], xr[1], xi[1], w00);
+        Butterfly(xr[2], xi[2], xr[3], xi[3], w01);
+        Butterfly(xr[4], xi[4], xr[5], xi[5], w10);
+        Butterfly(xr[6], xi[6], xr[7], xi[7], w11);
+        for (int i = 0; i < 8; ++i) {
+          V::StoreF(re + j + i * e, xr[i]);
+          V::StoreF(im + j + i * e, xi[i]);
+        }
+      }
+    }
+  }
+
+  // The stages of span h and h/2 (h/2 a multiple of kLanes) in one pass
+  // over the groups of span h from k = begin to end, as WideStageTriple.
+  static void WideStagePair(float* re, float* im, int m, int h, int begin, int end,
+                            const float* cos_table, const float* sin_table) {
     const int q = h / 2;
-    for (int k = 0, g = 0; k < n; k += 2 * h, ++g) {
-      const Twiddles w = Broadcast(cos_table, sin_table, static_cast<int>(ReverseBits(g, m - 1)));
-      const Twiddles w0 =
-          Broadcast(cos_table, sin_table, static_cast<int>(ReverseBits(2 * g, m - 1)));
-      const Twiddles w1 =
-          Broadcast(cos_table, sin_table, static_cast<int>(ReverseBits(2 * g + 1, m - 1)));
+    for (int k = begin, g = begin / (2 * h); k < end; k += 2 * h, ++g) {
+      const Twiddles w = GroupTwiddles(cos_table, sin_table, m, g);
+      const Twiddles w0 = GroupTwiddles(cos_table, sin_table, m, 2 * g);
+      const Twiddles w1 = GroupTwiddles(cos_table, sin_table, m, 2 * g + 1);
       for (int j = k; j < k + q; j += kLanes) {
         F r0 = V::LoadF(re + j), r1 = V::LoadF(re + j + q);
         F r2 = V::LoadF(re + j + h), r3 = V::LoadF(re + j + h + q);
@@ -231,13 +272,12 @@ struct SimdKernels {
     }
   }
 
-  // A stage whose span h is a multiple of kLanes: vectors run along j in a
-  // group.
-  static void WideStage(float* re, float* im, int n, int h, const float* cos_table,
-                        const float* sin_table) {
-    int u = 0;
-    for (int k = 0; k < n; k += 2 * h) {
-      const Twiddles w = Broadcast(cos_table, sin_table, u);
+  // The stage of span h (a multiple of kLanes) over the groups from k =
+  // begin to end: vectors run along j in a group.
+  static void WideStage(float* re, float* im, int m, int h, int begin, int end,
+                        const float* cos_table, const float* sin_table) {
+    for (int k = begin, g = begin / (2 * h); k < end; k += 2 * h, ++g) {
+      const Twiddles w = GroupTwiddles(cos_table, sin_table, m, g);
       for (int j = k; j < k + h; j += kLanes) {
         F tr, ti;
         TwiddleProduct(V::LoadF(re + j + h), V::LoadF(im + j + h), w, &tr, &ti);
@@ -248,20 +288,46 @@ struct SimdKernels {
         V::StoreF(re + j, V::AddF(ar, tr));
         V::StoreF(im + j, V::AddF(ai, ti));
       }
-      u = NextTwiddleIndex(u, n);
     }
   }
 
-  // The stages of span n/2 down to kLanes (n >= 2*kLanes), two per pass
-  // where the span allows. Returns the next span, kLanes/2.
+  // One pass of as many stages from span h down as V's registers hold
+  // (V::kWideStagesPerPass) and the span allows, over points begin to end.
+  // Returns the span of the next stage.
+  static int WidePass(float* re, float* im, int m, int h, int begin, int end,
+                      const float* cos_table, const float* sin_table) {
+    if (V::kWideStagesPerPass >= 3 && h >= 4 * kLanes) {
+      WideStageTriple(re, im, m, h, begin, end, cos_table, sin_table);
+      return h / 8;
+    }
+    if (h >= 2 * kLanes) {
+      WideStagePair(re, im, m, h, begin, end, cos_table, sin_table);
+      return h / 4;
+    }
+    WideStage(re, im, m, h, begin, end, cos_table, sin_table);
+    return h / 2;
+  }
+
+  // Points per cache block: the real and imaginary parts of a block fill
+  // half of a 32 KB level-1 data cache.
+  static constexpr int kBlockPoints = 2048;
+
+  // The stages of span n/2 down to kLanes (n >= 2*kLanes). Stages whose
+  // groups are larger than a block run over the whole array; the rest run
+  // block by block, every stage of one block before the next block, so each
+  // block stays in the level-1 cache between its passes. Returns the next
+  // span, kLanes/2.
   static int WideStages(float* re, float* im, int m, const float* cos_table,
                         const float* sin_table) {
     const int n = 1 << m;
     int h = n / 2;
-    for (; h >= 2 * kLanes; h /= 4) WideStagePair(re, im, m, h, cos_table, sin_table);
-    if (h == kLanes) {
-      WideStage(re, im, n, h, cos_table, sin_table);
-      h /= 2;
+    while (h >= kLanes && 2 * h > kBlockPoints) {
+      h = WidePass(re, im, m, h, 0, n, cos_table, sin_table);
+    }
+    const int block_h = h;
+    for (int begin = 0; block_h >= kLanes && begin < n; begin += kBlockPoints) {
+      const int end = begin + (n < kBlockPoints ? n : kBlockPoints);
+      for (h = block_h; h >= kLanes;) h = WidePass(re, im, m, h, begin, end, cos_table, sin_table);
     }
     return h;
   }

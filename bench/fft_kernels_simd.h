@@ -196,11 +196,13 @@ struct SimdKernels {
     return Twiddles{c, c, s, s};
   }
 
-  // Twiddles of group g of the stage whose groups the m-1 bit reversed
-  // counter numbers (every stage's group g reads entry rev(g)).
-  static KELVRANE_INLINE Twiddles GroupTwiddles(const float* cos_table, const float* sin_table,
-                                                int m, int g) {
-    return Broadcast(cos_table, sin_table, static_cast<int>(ReverseBits(g, m - 1)));
+  // The twiddle index of group g of a stage: every stage's group g reads
+  // entry rev(g), the m-1 bits of g reversed. Group g of span h holds groups
+  // 2g+t of span h/2 and 4g+t of span h/4, whose indices follow from u =
+  // rev(g) by a shift and the reversed t in the top bits (g < n/8 leaves
+  // them clear): rev(2g+t) = u/2 + t*n/4, rev(4g+t) = u/4 + rev2(t)*n/8.
+  static KELVRANE_INLINE int GroupIndex(int m, int g) {
+    return static_cast<int>(ReverseBits(static_cast<uint32_t>(g), m - 1));
   }
 
   // The stages of span h, h/2 and h/4 (h/4 a multiple of kLanes) in one pass
@@ -211,14 +213,16 @@ struct SimdKernels {
   static void WideStageTriple(float* re, float* im, int m, int h, int begin, int end,
                               const float* cos_table, const float* sin_table) {
     const int e = h / 4;
+    const int eighth = (1 << m) / 8;
     for (int k = begin, g = begin / (2 * h); k < end; k += 2 * h, ++g) {
-      const Twiddles w = GroupTwiddles(cos_table, sin_table, m, g);
-      const Twiddles w0 = GroupTwiddles(cos_table, sin_table, m, 2 * g);
-      const Twiddles w1 = GroupTwiddles(cos_table, sin_table, m, 2 * g + 1);
-      const Twiddles w00 = GroupTwiddles(cos_table, sin_table, m, 4 * g);
-      const Twiddles w01 = GroupTwiddles(cos_table, sin_table, m, 4 * g + 1);
-      const Twiddles w10 = GroupTwiddles(cos_table, sin_table, m, 4 * g + 2);
-      const Twiddles w11 = GroupTwiddles(cos_table, sin_table, m, 4 * g + 3);
+      const int u = GroupIndex(m, g);
+      const Twiddles w = Broadcast(cos_table, sin_table, u);
+      const Twiddles w0 = Broadcast(cos_table, sin_table, u / 2);
+      const Twiddles w1 = Broadcast(cos_table, sin_table, u / 2 + 2 * eighth);
+      const Twiddles w00 = Broadcast(cos_table, sin_table, u / 4);
+      const Twiddles w01 = Broadcast(cos_table, sin_table, u / 4 + 2 * eighth);
+      const Twiddles w10 = Broadcast(cos_table, sin_table, u / 4 + eighth);
+      const Twiddles w11 = Broadcast(cos_table, sin_table, u / 4 + 3 * eighth);
       for (int j = k; j < k + e; j += kLanes) {
         F xr[8], xi[8];
         for (int i = 0; i < 8; ++i) {
@@ -247,10 +251,12 @@ struct SimdKernels {
   static void WideStagePair(float* re, float* im, int m, int h, int begin, int end,
                             const float* cos_table, const float* sin_table) {
     const int q = h / 2;
+    const int quarter = (1 << m) / 4;
     for (int k = begin, g = begin / (2 * h); k < end; k += 2 * h, ++g) {
-      const Twiddles w = GroupTwiddles(cos_table, sin_table, m, g);
-      const Twiddles w0 = GroupTwiddles(cos_table, sin_table, m, 2 * g);
-      const Twiddles w1 = GroupTwiddles(cos_table, sin_table, m, 2 * g + 1);
+      const int u = GroupIndex(m, g);
+      const Twiddles w = Broadcast(cos_table, sin_table, u);
+      const Twiddles w0 = Broadcast(cos_table, sin_table, u / 2);
+      const Twiddles w1 = Broadcast(cos_table, sin_table, u / 2 + quarter);
       for (int j = k; j < k + q; j += kLanes) {
         F r0 = V::LoadF(re + j), r1 = V::LoadF(re + j + q);
         F r2 = V::LoadF(re + j + h), r3 = V::LoadF(re + j + h + q);
@@ -277,7 +283,7 @@ struct SimdKernels {
   static void WideStage(float* re, float* im, int m, int h, int begin, int end,
                         const float* cos_table, const float* sin_table) {
     for (int k = begin, g = begin / (2 * h); k < end; k += 2 * h, ++g) {
-      const Twiddles w = GroupTwiddles(cos_table, sin_table, m, g);
+      const Twiddles w = Broadcast(cos_table, sin_table, GroupIndex(m, g));
       for (int j = k; j < k + h; j += kLanes) {
         F tr, ti;
         TwiddleProduct(V::LoadF(re + j + h), V::LoadF(im + j + h), w, &tr, &ti);
@@ -394,9 +400,12 @@ struct SimdKernels {
     static constexpr TileOrder kReversed = ReversedOrder();
     const int n = 1 << m;
     const int block_bits = m - kTileBits;
+    // r0 is a multiple of kLanes, so rev(r0 + p) = rev(r0) + rev(p) shifted
+    // to the top of the block number.
+    const int first_block = static_cast<int>(ReverseBits(static_cast<uint32_t>(r0), block_bits));
     F xr[kLanes], xi[kLanes];
     for (int p = 0; p < kLanes; ++p) {
-      const int block = static_cast<int>(ReverseBits(r0 + p, block_bits));
+      const int block = first_block + (kReversed.lane[p] << (block_bits - kTileBits));
       xr[p] = V::LoadF(re + kLanes * block);
       xi[p] = V::LoadF(im + kLanes * block);
     }

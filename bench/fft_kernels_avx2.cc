@@ -27,7 +27,9 @@ struct Avx2 {
   using H = __m128;
   using D = __m256d;
   static constexpr int kLanes = 8;
-  static constexpr int kWideStagesPerPass = 2;  // 16 registers: eight points of three fused stages would spill
+  // Three fused stages need more than the 16 registers and spill a few, yet
+  // one pass fewer over the arrays is still quicker.
+  static constexpr int kWideStagesPerPass = 3;
 
   static KELVRANE_INLINE F LoadF(const float* p) { return _mm256_loadu_ps(p); }
   static KELVRANE_INLINE void StoreF(float* p, F v) { _mm256_storeu_ps(p, v); }

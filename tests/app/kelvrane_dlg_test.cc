@@ -504,7 +504,9 @@ TEST_F(MainDialogTest, SendingADisturbedScoreAsksFirst) {
       Click(*dialog, IDC_SEND_RESULT);
       EXPECT_EQ(messages_, std::vector<CString>{kMsgSendDisturbed});
       ASSERT_EQ(urls_.size(), answer == IDYES ? 1u : 0u);
-      if (answer == IDYES) EXPECT_NE(urls_[0].find(u"&DISTURBED=1&"), CString::npos);
+      if (answer == IDYES) {
+        EXPECT_NE(urls_[0].find(u"&DISTURBED=1&"), CString::npos);
+      }
     }
     Click(*dialog, IDCANCEL);
   });

@@ -193,7 +193,9 @@ TEST_F(GuardTest, TooManyOrTooLargeHeadersAreRefused) {
   char answer[64] = {};
   const ssize_t n = ::recv(fd, answer, sizeof answer - 1, 0);
   ::close(fd);
-  if (n > 0) EXPECT_EQ(std::string(answer).rfind("HTTP/1.1 431", 0), 0u) << answer;
+  if (n > 0) {
+    EXPECT_EQ(std::string(answer).rfind("HTTP/1.1 431", 0), 0u) << answer;
+  }
   EXPECT_TRUE(refused_early || n > 0) << "3.2 MB of header lines were taken in";
 
   auto health = client_->Get("/healthz");

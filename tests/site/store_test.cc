@@ -211,10 +211,10 @@ const StoreCase kCases[] = {
          return out;
        };
        EXPECT_EQ(ids({}), (std::vector<int64_t>{b, d, c, a}));
-       EXPECT_EQ(ids({std::nullopt, 1}), (std::vector<int64_t>{d, c, a}));
-       EXPECT_EQ(ids({std::string("Y"), std::nullopt}), (std::vector<int64_t>{d, c}));
-       EXPECT_EQ(ids({std::nullopt, std::nullopt, true}), (std::vector<int64_t>{d, c, b, a}));
-       EXPECT_EQ(ids({std::nullopt, std::nullopt, false, 2, 1}), (std::vector<int64_t>{d, c}));
+       EXPECT_EQ(ids({std::nullopt, 1, false, 50, 0, std::nullopt}), (std::vector<int64_t>{d, c, a}));
+       EXPECT_EQ(ids({std::string("Y"), std::nullopt, false, 50, 0, std::nullopt}), (std::vector<int64_t>{d, c}));
+       EXPECT_EQ(ids({std::nullopt, std::nullopt, true, 50, 0, std::nullopt}), (std::vector<int64_t>{d, c, b, a}));
+       EXPECT_EQ(ids({std::nullopt, std::nullopt, false, 2, 1, std::nullopt}), (std::vector<int64_t>{d, c}));
        int64_t place = 0, total = 0;
        store.RankOf(*store.GetResult(c), true, &place, &total);
        EXPECT_EQ(place, 1);

@@ -30,9 +30,9 @@
 // 200 ms loss by about 11%); with 500 ms epochs five are counted and the same
 // loss, inside one of them, leaves the spread at 0. A second per epoch also
 // holds a slow processor's whole-transform counting (a few hundred
-// transforms a second per thread) to well under 1% of the rate. On a quiet
-// machine the spread of two 1 s epochs measured below 1% (see the README's
-// run quality note).
+// transforms a second per thread) to well under 1% of the rate. A loss
+// that falls across the boundary between the two counted epochs shows only
+// as the difference of its two parts.
 //
 // Start: each worker gets a start record of its own, so the controller
 // creates the workers one after another without waiting for any of them to

@@ -12,10 +12,11 @@ inline constexpr double kMinCpuShare = 0.9;
 // A run whose spread (the median absolute deviation of its epoch rates from
 // their median, in percent of the median) is at or above this is disturbed.
 // A single-thread run that loses its processor for 300 ms has a spread of
-// about 15-18%, for 200 ms about 11%; even under a load of 10 on 2 processors
-// (each worker getting 8-34% of one) 12 of 20 single-thread runs stayed
-// below 5%.
-inline constexpr double kMaxSpreadPercent = 5.0;
+// about 15-18%, for 200 ms about 11%. On a quiet 2-processor virtual machine
+// 12 single-thread runs spread 0.0-8.0% (two at or above 5%, none at 10%), so
+// the limit sits between what a quiet machine shows and what a lost 300 ms
+// shows.
+inline constexpr double kMaxSpreadPercent = 10.0;
 
 }  // namespace kelvrane
 

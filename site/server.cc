@@ -701,6 +701,7 @@ void Site::Routes() {
     values.set("threads", threads ? std::to_string(*threads) : "");
     values.set("view", threads ? std::to_string(*threads) + " スレッドでの順位"
                                : std::string("全論理プロセッサ (スレッド数 = 論理プロセッサ数) での順位"));
+    values.set("spread_limit", std::to_string(static_cast<int>(kMaxSpreadPercent)));
     res.set_content(Render("プロセッサ順位", kRankingTemplate, values), kHtml);
   }));
 

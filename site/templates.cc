@@ -107,7 +107,7 @@ const char kRankingTemplate[] = R"(<p><a href="/kelvrane/ranking?threads=1&revis
 {{#few}}<tr><td><a href="{{cpu_link}}">{{cpu}}</a></td><td class="num wide">{{threads}}</td><td class="num">{{median}}</td><td class="num">{{ranked}} / {{results}} 件</td><td class="num wide">{{best}}</td></tr>
 {{/few}}</table>{{/has_few}}{{/empty}}
 <p>{{#prev}}<a href="{{prev}}">← 前のページ</a> {{/prev}}{{#next}}<a href="{{next}}">次のページ →</a>{{/next}}</p>
-<p class="note">順位は送信者ごとの中央値をさらに中央値にしたもので決めます (同じ人の多数の送信が順位を動かさないように)。棒は中央値 (線) と四分位範囲 (帯) です。集計 n / m 件: m 件の結果のうち中央値に数えた n 件。ほかの処理に妨げられた測定、ばらつきが 5% 以上の測定、送信者が 5 人以上のときにほかの送信者から大きく外れた送信者の結果は数えません。ワークロードのリビジョンが違う結果や仮想マシンの結果は別に集計します。信頼度: ◎ 送信者 20 人以上、○ 10 人以上、△ それ未満。</p>
+<p class="note">順位は送信者ごとの中央値をさらに中央値にしたもので決めます (同じ人の多数の送信が順位を動かさないように)。棒は中央値 (線) と四分位範囲 (帯) です。集計 n / m 件: m 件の結果のうち中央値に数えた n 件。ほかの処理に妨げられた測定、ばらつきが {{spread_limit}}% 以上の測定、送信者が 5 人以上のときにほかの送信者から大きく外れた送信者の結果は数えません。ワークロードのリビジョンが違う結果や仮想マシンの結果は別に集計します。信頼度: ◎ 送信者 20 人以上、○ 10 人以上、△ それ未満。</p>
 )";
 
 const char kCpuTemplate[] = R"({{#has_kinds}}<p class="kinds">{{#kinds}}{{#current}}<strong>{{label}}</strong>{{/current}}{{^current}}<a href="{{link}}">{{label}}</a>{{/current}}{{/kinds}}</p>{{/has_kinds}}

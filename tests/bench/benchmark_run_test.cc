@@ -371,7 +371,10 @@ TEST(RunPace, ProcessorTakenAwayFor300MsIsFlaggedBySpreadAlone) {
       {"quiet", -1, false},
       {"loss in the first counted epoch", 1200, true},
       {"loss in the second", 2600, true},
-      {"loss across a boundary, unevenly", 1900, true},
+      {"loss across a boundary, 50 ms before and 250 after", 1950, true},
+      // 100 ms and 200 ms: the two epochs differ by a third of the loss, a
+      // spread below the limit.
+      {"loss across a boundary, 100 ms before and 200 after", 1900, false},
       // Both counted epochs lose the same: their rates agree, the spread
       // cannot see it (the worker's CPU time may).
       {"loss split evenly across the boundary", 1850, false},

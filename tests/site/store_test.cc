@@ -8,8 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "bench/run_quality.h"
+
 namespace kelvrane::site {
 namespace {
+
+// The spread limit in the tenths of a percent that a submission carries.
+constexpr int32_t kLimitTenths = static_cast<int32_t>(kMaxSpreadPercent * 10);
 
 // A fresh database per case: a SQLite file, or a schema of its own on the
 // PostgreSQL server that KELVRANE_TEST_POSTGRES_URL names (started by
@@ -291,9 +296,9 @@ const StoreCase kCases[] = {
     {"disturbed and too spread runs are stored and shown but never counted",
      [](Store& store) {
        Add(store, Run(Result("D", 2, 100), 1, false), "a");
-       Add(store, Run(Result("D", 2, 104), 1, false, false, 49), "b");  // just under the limit
+       Add(store, Run(Result("D", 2, 104), 1, false, false, kLimitTenths - 1), "b");  // just under the limit
        const int64_t disturbed = Add(store, Run(Result("D", 2, 900), 1, false, true), "c");
-       const int64_t spread = Add(store, Run(Result("D", 2, 800), 1, false, false, 50), "d");  // at the limit
+       const int64_t spread = Add(store, Run(Result("D", 2, 800), 1, false, false, kLimitTenths), "d");  // at the limit
        Add(store, Run(Result("D", 2, 10), 1, false, true), "a");  // the same sender's disturbed run
        const std::optional<CpuSummary> g = Group(store.ListCpus(2), "D", 2);
        ASSERT_TRUE(g);

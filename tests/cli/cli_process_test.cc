@@ -309,6 +309,11 @@ TEST(CliProcess, TerminationBeforeAnyRunCompletes) {
 
 // --json stopped before the first run ends still gives its reader one object.
 TEST(CliProcess, JsonInterruptedBeforeAnyRunCompletes) {
+#ifdef KELVRANE_CLI_LAUNCHER
+  // An emulator catches every signal itself, so the program's own handler
+  // cannot be awaited from outside.
+  GTEST_SKIP() << "the program runs under an emulator";
+#endif
   ScratchDir scratch;
   CliProcess cli(scratch, {"--threads", "1", "--runs", "3", "--json"});
   ASSERT_TRUE(cli.spawned());

@@ -77,13 +77,14 @@ double SpreadPercent(const std::vector<Epoch>& epochs) {
 }
 
 std::vector<std::string> DisturbedReasons(const std::vector<double>& cpu_shares, double expected_share,
-                                          double spread_percent) {
+                                          double spread_percent, bool mixed_core_types) {
   std::vector<std::string> reasons;
   if (std::any_of(cpu_shares.begin(), cpu_shares.end(),
                   [&](double share) { return share < kMinCpuShare * expected_share; })) {
     reasons.emplace_back(kReasonCpuShare);
   }
   if (spread_percent >= kMaxSpreadPercent) reasons.emplace_back(kReasonSpread);
+  if (mixed_core_types) reasons.emplace_back(kReasonCoreTypes);
   return reasons;
 }
 
@@ -220,10 +221,10 @@ Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& o
   m_report.epoch_ms = kEpochMs;
   m_report.spread = SpreadPercent(m_report.epochs);
   m_report.start_ms = start_ms;
-  m_report.disturbed_reasons = DisturbedReasons(shares, expected_share, m_report.spread);
   std::vector<std::vector<ProcessorShare>> traces;
   for (const WorkerReport& worker : m_report.workers) traces.push_back(worker.processors);
-  if (MixedCoreTypes(traces, m_coreTypes)) m_report.disturbed_reasons.push_back(kReasonCoreTypes);
+  m_report.disturbed_reasons =
+      DisturbedReasons(shares, expected_share, m_report.spread, MixedCoreTypes(traces, m_coreTypes));
   m_report.disturbed = !m_report.disturbed_reasons.empty();
   return m_status;
 }

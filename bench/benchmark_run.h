@@ -11,8 +11,9 @@
 // counter readings come from one processor's counter. Workers run on every
 // processor of the process. The object must not be used by another thread
 // while Run() runs; the public fields are for the controller's thread only,
-// outside Run(). No lock is taken: the flags and the progress counters are atomic and each entry of
-// m_nWorkerIterations is read only after its worker has been joined.
+// outside Run(). No lock is taken: the flags and the progress counters are
+// atomic and each entry of m_nWorkerIterations is read only after its worker
+// has been joined.
 //
 // Pace: each worker publishes its count of completed transforms after every
 // transform in a counter of its own cache line. The controller, which wakes
@@ -148,9 +149,10 @@ double SpreadPercent(const std::vector<Epoch>& epochs);
 
 // Why a run is disturbed (empty when it is not): kReasonCpuShare when some
 // share is below kMinCpuShare * expected_share, kReasonSpread when
-// spread_percent >= kMaxSpreadPercent.
+// spread_percent >= kMaxSpreadPercent, kReasonCoreTypes when the workers mixed
+// core types (bench/core_mixing.h).
 std::vector<std::string> DisturbedReasons(const std::vector<double>& cpu_shares, double expected_share,
-                                          double spread_percent);
+                                          double spread_percent, bool mixed_core_types = false);
 
 // Cuts the workers' summed progress into epochs of `epoch_ms` from t0. Fed by
 // the controller at each poll; pure arithmetic, so tests feed it any pace.
@@ -252,7 +254,6 @@ class CBenchmarkRun {
   RunReport m_report;
   Status m_status;
   WorkerStartParams m_startRecords[kMaxWorkers] = {};
-
 };
 
 // Score scaling: total * 3000 / elapsed_ms, formed in 64 bits and truncated

@@ -26,10 +26,6 @@ ScoreSummary SummarizeScores(const std::vector<int32_t>& scores) {
   return summary;
 }
 
-}  // namespace kelvrane
-
-namespace kelvrane {
-
 RunsSummary SummarizeRuns(const std::vector<int32_t>& scores, const std::vector<bool>& disturbed) {
   RunsSummary summary;
   std::vector<size_t> counted;

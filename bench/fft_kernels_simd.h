@@ -198,101 +198,60 @@ struct SimdKernels {
 
   // The twiddle index of group g of a stage: every stage's group g reads
   // entry rev(g), the m-1 bits of g reversed. Group g of span h holds groups
-  // 2g+t of span h/2 and 4g+t of span h/4, whose indices follow from u =
-  // rev(g) by a shift and the reversed t in the top bits (g < n/8 leaves
-  // them clear): rev(2g+t) = u/2 + t*n/4, rev(4g+t) = u/4 + rev2(t)*n/8.
+  // 2^s*g + t of span h/2^s, whose indices follow from u = rev(g) by a shift
+  // and the reversed t in the top bits (g < n/2^kStages leaves them clear):
+  // rev(2^s*g + t) = u/2^s + rev_s(t)*n/2^(s+1).
   static KELVRANE_INLINE int GroupIndex(int m, int g) {
     return static_cast<int>(ReverseBits(static_cast<uint32_t>(g), m - 1));
   }
 
-  // The stages of span h, h/2 and h/4 (h/4 a multiple of kLanes) in one pass
-  // over the groups of span h from k = begin to end: group g of span h holds
-  // groups 2g, 2g+1 of span h/2 and 4g .. 4g+3 of span h/4, so the eight
-  // points j + i*h/4 go through all three stages while in registers, with the
-  // same operations per point as three separate passes.
-  static void WideStageTriple(float* re, float* im, int m, int h, int begin, int end,
+  // The kStages stages of span h down to h/2^(kStages-1) (a multiple of
+  // kLanes) in one pass over the groups of span h from k = begin to end:
+  // group g of span h holds the groups 2^s*g + t of span h/2^s, so the
+  // 2^kStages points j + i*h/2^(kStages-1) go through all the stages while in
+  // registers, with the same operations per point as separate passes.
+  template <int kStages>
+  static void FusedWideStages(float* re, float* im, int m, int h, int begin, int end,
                               const float* cos_table, const float* sin_table) {
-    const int e = h / 4;
-    const int eighth = (1 << m) / 8;
+    constexpr int kPoints = 1 << kStages;
+    const int n = 1 << m;
+    const int e = h / (kPoints / 2);  // distance between the points
     for (int k = begin, g = begin / (2 * h); k < end; k += 2 * h, ++g) {
       const int u = GroupIndex(m, g);
-      const Twiddles w = Broadcast(cos_table, sin_table, u);
-      const Twiddles w0 = Broadcast(cos_table, sin_table, u / 2);
-      const Twiddles w1 = Broadcast(cos_table, sin_table, u / 2 + 2 * eighth);
-      const Twiddles w00 = Broadcast(cos_table, sin_table, u / 4);
-      const Twiddles w01 = Broadcast(cos_table, sin_table, u / 4 + 2 * eighth);
-      const Twiddles w10 = Broadcast(cos_table, sin_table, u / 4 + eighth);
-      const Twiddles w11 = Broadcast(cos_table, sin_table, u / 4 + 3 * eighth);
+      // Stage s, group t: w[2^s - 1 + t].
+      Twiddles w[kPoints - 1];
+#pragma GCC unroll 8
+      for (int s = 0; s < kStages; ++s) {
+#pragma GCC unroll 8
+        for (int t = 0; t < 1 << s; ++t) {
+          w[(1 << s) - 1 + t] =
+              Broadcast(cos_table, sin_table, (u >> s) + ReverseLow(t, s) * (n >> (s + 1)));
+        }
+      }
       for (int j = k; j < k + e; j += kLanes) {
-        F xr[8], xi[8];
-        for (int i = 0; i < 8; ++i) {
+        F xr[kPoints], xi[kPoints];
+#pragma GCC unroll 8
+        for (int i = 0; i < kPoints; ++i) {
           xr[i] = V::LoadF(re + j + i * e);
           xi[i] = V::LoadF(im + j + i * e);
         }
-        for (int i = 0; i < 4; ++i) Butterfly(xr[i], xi[i], xr[i + 4], xi[i + 4], w);
-        for (int i = 0; i < 2; ++i) {
-          Butterfly(xr[i], xi[i], xr[i + 2], xi[i + 2], w0);
-          Butterfly(xr[i + 4], xi[i + 4], xr[i + 6], xi[i + 6], w1);
+#pragma GCC unroll 8
+        for (int s = 0; s < kStages; ++s) {
+          const int span = kPoints >> (s + 1);
+#pragma GCC unroll 8
+          for (int i = 0; i < span; ++i) {
+#pragma GCC unroll 8
+            for (int t = 0; t < 1 << s; ++t) {
+              const int a = 2 * span * t + i;
+              Butterfly(xr[a], xi[a], xr[a + span], xi[a + span], w[(1 << s) - 1 + t]);
+            }
+          }
         }
-        Butterfly(xr[0], xi[0], xr[1], xi[1], w00);
-        Butterfly(xr[2], xi[2], xr[3], xi[3], w01);
-        Butterfly(xr[4], xi[4], xr[5], xi[5], w10);
-        Butterfly(xr[6], xi[6], xr[7], xi[7], w11);
-        for (int i = 0; i < 8; ++i) {
+#pragma GCC unroll 8
+        for (int i = 0; i < kPoints; ++i) {
           V::StoreF(re + j + i * e, xr[i]);
           V::StoreF(im + j + i * e, xi[i]);
         }
-      }
-    }
-  }
-
-  // The stages of span h and h/2 (h/2 a multiple of kLanes) in one pass
-  // over the groups of span h from k = begin to end, as WideStageTriple.
-  static void WideStagePair(float* re, float* im, int m, int h, int begin, int end,
-                            const float* cos_table, const float* sin_table) {
-    const int q = h / 2;
-    const int quarter = (1 << m) / 4;
-    for (int k = begin, g = begin / (2 * h); k < end; k += 2 * h, ++g) {
-      const int u = GroupIndex(m, g);
-      const Twiddles w = Broadcast(cos_table, sin_table, u);
-      const Twiddles w0 = Broadcast(cos_table, sin_table, u / 2);
-      const Twiddles w1 = Broadcast(cos_table, sin_table, u / 2 + quarter);
-      for (int j = k; j < k + q; j += kLanes) {
-        F r0 = V::LoadF(re + j), r1 = V::LoadF(re + j + q);
-        F r2 = V::LoadF(re + j + h), r3 = V::LoadF(re + j + h + q);
-        F i0 = V::LoadF(im + j), i1 = V::LoadF(im + j + q);
-        F i2 = V::LoadF(im + j + h), i3 = V::LoadF(im + j + h + q);
-        Butterfly(r0, i0, r2, i2, w);
-        Butterfly(r1, i1, r3, i3, w);
-        Butterfly(r0, i0, r1, i1, w0);
-        Butterfly(r2, i2, r3, i3, w1);
-        V::StoreF(re + j, r0);
-        V::StoreF(re + j + q, r1);
-        V::StoreF(re + j + h, r2);
-        V::StoreF(re + j + h + q, r3);
-        V::StoreF(im + j, i0);
-        V::StoreF(im + j + q, i1);
-        V::StoreF(im + j + h, i2);
-        V::StoreF(im + j + h + q, i3);
-      }
-    }
-  }
-
-  // The stage of span h (a multiple of kLanes) over the groups from k =
-  // begin to end: vectors run along j in a group.
-  static void WideStage(float* re, float* im, int m, int h, int begin, int end,
-                        const float* cos_table, const float* sin_table) {
-    for (int k = begin, g = begin / (2 * h); k < end; k += 2 * h, ++g) {
-      const Twiddles w = Broadcast(cos_table, sin_table, GroupIndex(m, g));
-      for (int j = k; j < k + h; j += kLanes) {
-        F tr, ti;
-        TwiddleProduct(V::LoadF(re + j + h), V::LoadF(im + j + h), w, &tr, &ti);
-        const F ar = V::LoadF(re + j);
-        const F ai = V::LoadF(im + j);
-        V::StoreF(re + j + h, V::SubF(ar, tr));
-        V::StoreF(im + j + h, V::SubF(ai, ti));
-        V::StoreF(re + j, V::AddF(ar, tr));
-        V::StoreF(im + j, V::AddF(ai, ti));
       }
     }
   }
@@ -303,14 +262,14 @@ struct SimdKernels {
   static int WidePass(float* re, float* im, int m, int h, int begin, int end,
                       const float* cos_table, const float* sin_table) {
     if (V::kWideStagesPerPass >= 3 && h >= 4 * kLanes) {
-      WideStageTriple(re, im, m, h, begin, end, cos_table, sin_table);
+      FusedWideStages<3>(re, im, m, h, begin, end, cos_table, sin_table);
       return h / 8;
     }
     if (h >= 2 * kLanes) {
-      WideStagePair(re, im, m, h, begin, end, cos_table, sin_table);
+      FusedWideStages<2>(re, im, m, h, begin, end, cos_table, sin_table);
       return h / 4;
     }
-    WideStage(re, im, m, h, begin, end, cos_table, sin_table);
+    FusedWideStages<1>(re, im, m, h, begin, end, cos_table, sin_table);
     return h / 2;
   }
 

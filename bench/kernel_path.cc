@@ -29,6 +29,20 @@ const fft_kernels::KernelSet& KernelsOf(KernelPath path) {
   }
 }
 
+// The next slower path of the same processor family, where an unsupported
+// request falls back to.
+KernelPath SlowerPath(KernelPath path) {
+  return path == KernelPath::kAvx512 ? KernelPath::kAvx2 : KernelPath::kPortable;
+}
+
+// The fastest path this processor supports.
+KernelPath BestPath() {
+  for (KernelPath path : {KernelPath::kNeon, KernelPath::kAvx512, KernelPath::kAvx2}) {
+    if (KernelPathSupported(path)) return path;
+  }
+  return KernelPath::kPortable;
+}
+
 // The path that KELVRANE_KERNEL asks for, or the fastest one when it is unset
 // or names no path.
 KernelPath RequestedPath() {
@@ -39,18 +53,13 @@ KernelPath RequestedPath() {
       if (std::strcmp(value, KernelPathName(path)) == 0) return path;
     }
   }
-  return KernelPathSupported(KernelPath::kNeon) ? KernelPath::kNeon : KernelPath::kAvx512;
+  return BestPath();
 }
 
 KernelPath InitialPath() {
-  const KernelPath requested = RequestedPath();
-  if (requested == KernelPath::kNeon) {
-    return KernelPathSupported(requested) ? requested : KernelPath::kPortable;
-  }
-  // The x86 paths, each faster than the one below it.
-  int path = static_cast<int>(requested);
-  while (path > 0 && !KernelPathSupported(static_cast<KernelPath>(path))) --path;
-  return static_cast<KernelPath>(path);
+  KernelPath path = RequestedPath();
+  while (!KernelPathSupported(path)) path = SlowerPath(path);
+  return path;
 }
 
 std::atomic<int>& ActivePathSlot() {
@@ -106,13 +115,7 @@ KernelPath ActiveKernelPath() {
   return static_cast<KernelPath>(ActivePathSlot().load(std::memory_order_relaxed));
 }
 
-bool KernelPathNarrowed() {
-  KernelPath best = KernelPath::kPortable;
-  for (KernelPath path : {KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
-    if (KernelPathSupported(path)) best = path;
-  }
-  return ActiveKernelPath() != best;
-}
+bool KernelPathNarrowed() { return ActiveKernelPath() != BestPath(); }
 
 const char* ActiveKernelName() { return KernelPathName(ActiveKernelPath()); }
 

@@ -28,12 +28,6 @@ bool FaceInstalled(std::u16string_view face) {
   return found;
 }
 
-bool IsClass(HWND window, const wchar_t* name) {
-  wchar_t buffer[32] = {};
-  GetClassNameW(window, buffer, 32);
-  return lstrcmpiW(buffer, name) == 0;
-}
-
 RECT RectInDialog(HWND dialog, HWND item) {
   RECT rect{};
   GetWindowRect(item, &rect);
@@ -63,10 +57,16 @@ int OneLineTextWidth(HWND item, int line_height_limit) {
 
 }  // namespace
 
+bool IsStaticControl(HWND window) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  return lstrcmpiW(name, L"Static") == 0;
+}
+
 const char16_t* InstalledDialogFace(const char16_t* face) { return ChooseDialogFace(face, &FaceInstalled); }
 
 void FitStaticToText(HWND dialog, HWND item) {
-  if (dialog == nullptr || item == nullptr || !IsClass(item, L"Static")) return;
+  if (dialog == nullptr || item == nullptr || !IsStaticControl(item)) return;
   const LONG_PTR style = GetWindowLongPtrW(item, GWL_STYLE);
   const LONG_PTR type = style & SS_TYPEMASK;
   if (type != SS_LEFT && type != SS_LEFTNOWORDWRAP && type != SS_SIMPLE) return;

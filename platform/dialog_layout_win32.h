@@ -12,6 +12,9 @@ namespace kelvrane {
 // else a Japanese face every Windows has (platform/text_fit.h).
 const char16_t* InstalledDialogFace(const char16_t* face);
 
+// True for a static control (a label or a read-only text).
+bool IsStaticControl(HWND window);
+
 // Widens a one-line static text control of `dialog` whose text is wider than
 // the control, into the free room beside it (platform/text_fit.h). Icons,
 // several-line texts and other controls are left alone.

@@ -29,12 +29,6 @@ bool IsUserInput(UINT message) {
          message == WM_NCMOUSELEAVE;
 }
 
-bool IsStatic(HWND window) {
-  wchar_t name[16] = {};
-  GetClassNameW(window, name, 16);
-  return lstrcmpiW(name, L"Static") == 0;
-}
-
 // Sent to itself after the system moved the window to another resolution.
 constexpr UINT kRefitMessage = WM_APP + 0x4B;
 #ifndef WM_DPICHANGED
@@ -136,7 +130,7 @@ void CDialog::SetDlgItemToolTip(int id, const CString& text) {
   if (text.empty()) return;
   // A static control lets the mouse through to the window below unless it
   // notifies; the tool then never sees the mouse arrive.
-  if (IsStatic(item)) SetWindowLongPtrW(item, GWL_STYLE, GetWindowLongPtrW(item, GWL_STYLE) | SS_NOTIFY);
+  if (IsStaticControl(item)) SetWindowLongPtrW(item, GWL_STYLE, GetWindowLongPtrW(item, GWL_STYLE) | SS_NOTIFY);
   CString copy = text;  // the control copies the text; the call wants it writable
   tool.lpszText = reinterpret_cast<wchar_t*>(copy.data());
   SendMessageW(m_hToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -256,7 +250,7 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // Esc are 0 (BN_CLICKED) or 1 (an accelerator).
       if (HIWORD(wparam) > 1) return FALSE;
       // A static control that notifies (for its tooltip) reports clicks too.
-      if (lparam != 0 && IsStatic(reinterpret_cast<HWND>(lparam))) return FALSE;
+      if (lparam != 0 && IsStaticControl(reinterpret_cast<HWND>(lparam))) return FALSE;
       SendCommand(LOWORD(wparam));
       return TRUE;
     }

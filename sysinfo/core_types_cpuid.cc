@@ -23,14 +23,9 @@ bool IsHybridProcessor() {
   return ((d >> 15) & 1) != 0;
 }
 
-struct Survey {
-  std::vector<ProcessorFacts>* processors;
-};
-
 // On its own thread, so that no caller's binding changes.
 unsigned int SurveyProcessors(void* raw) {
-  auto* survey = static_cast<Survey*>(raw);
-  for (ProcessorFacts& p : *survey->processors) {
+  for (ProcessorFacts& p : *static_cast<std::vector<ProcessorFacts>*>(raw)) {
     if (!BindCurrentThreadToProcessor(p.number) || CurrentProcessorNumber() != p.number) continue;
     unsigned a = 0, b = 0, c = 0, d = 0;
     __cpuid_count(kHybridLeaf, 0, a, b, c, d);
@@ -45,9 +40,8 @@ unsigned int SurveyProcessors(void* raw) {
 void AddCpuidCoreTypes(std::vector<ProcessorFacts>* processors) {
 #if defined(__x86_64__) || defined(__i386__)
   if (processors->empty() || !IsHybridProcessor()) return;
-  Survey survey{processors};
   ThreadHandle thread = 0;
-  if (StartThreadOnProcessProcessors(&SurveyProcessors, &survey, &thread) != 0) return;
+  if (StartThreadOnProcessProcessors(&SurveyProcessors, processors, &thread) != 0) return;
   JoinThread(thread);
 #else
   (void)processors;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sysinfo/cpu_info.h"
@@ -16,6 +17,16 @@ namespace kelvrane {
 struct CpuidResult {
   uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
 };
+
+// A register holding up to four bytes of text, the first in the lowest byte:
+// how CPUID hands out vendor and brand names.
+inline uint32_t TextRegister(std::string_view bytes) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < bytes.size() && i < 4; ++i) {
+    value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  }
+  return value;
+}
 
 class FakeProcessor : public ProcessorAccess {
  public:

@@ -13,19 +13,11 @@
 namespace kelvrane {
 namespace {
 
-// A register holding up to four bytes, the first in the lowest byte.
-uint32_t Reg(std::string_view bytes) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < bytes.size() && i < 4; ++i) {
-    value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-  }
-  return value;
-}
-
 // A 16-byte brand leaf from text (padded with zero bytes).
 CpuidResult BrandLeaf(std::string text) {
   text.resize(16, '\0');
-  return {Reg(text.substr(0, 4)), Reg(text.substr(4, 4)), Reg(text.substr(8, 4)), Reg(text.substr(12, 4))};
+  return {TextRegister(text.substr(0, 4)), TextRegister(text.substr(4, 4)), TextRegister(text.substr(8, 4)),
+          TextRegister(text.substr(12, 4))};
 }
 
 constexpr uint32_t kTscBit = 1u << 4;
@@ -33,7 +25,7 @@ constexpr uint32_t kTscBit = 1u << 4;
 // "GenuineIntel": EBX "Genu", EDX "ineI", ECX "ntel".
 FakeProcessor IntelLike(uint32_t max_extended) {
   FakeProcessor p;
-  p.leaves[0] = {0x16, Reg("Genu"), Reg("ntel"), Reg("ineI")};
+  p.leaves[0] = {0x16, TextRegister("Genu"), TextRegister("ntel"), TextRegister("ineI")};
   p.leaves[1] = {0, 0, 0, kTscBit};
   p.leaves[0x80000000u] = {max_extended, 0, 0, 0};
   p.leaves[0x80000002u] = BrandLeaf("       Intel(R) ");
@@ -67,14 +59,14 @@ TEST(GetCpuNameTest, HighestExtendedLeafDecidesHowMuchBrandText) {
 TEST(GetCpuNameTest, ZeroByteEndsItsRegisterAndTheNextFollowsDirectly) {
   FakeProcessor p = IntelLike(0x80000004u);
   // Bytes low to high: A B 0 C, so C is skipped.
-  p.leaves[0x80000002u] = {Reg(std::string("AB\0C", 4)), Reg("DEFG"), 0, Reg("H")};
+  p.leaves[0x80000002u] = {TextRegister(std::string("AB\0C", 4)), TextRegister("DEFG"), 0, TextRegister("H")};
   p.leaves[0x80000003u] = {0, 0, 0, 0};
-  p.leaves[0x80000004u] = {Reg(std::string("\0XYZ", 4)), Reg("IJ"), 0, 0};
+  p.leaves[0x80000004u] = {TextRegister(std::string("\0XYZ", 4)), TextRegister("IJ"), 0, 0};
   EXPECT_EQ(GetCpuName(p), u"ABDEFGHIJ");
 
   // The same rule for the vendor text.
   FakeProcessor vendor;
-  vendor.leaves[0] = {0, Reg(std::string("Au\0x", 4)), Reg("enti"), Reg("cAMD")};
+  vendor.leaves[0] = {0, TextRegister(std::string("Au\0x", 4)), TextRegister("enti"), TextRegister("cAMD")};
   EXPECT_EQ(GetCpuName(vendor), u"AucAMDenti");
 }
 
@@ -158,7 +150,7 @@ TEST(GetCpuNameTest, ControlCharactersNeverReachTheName) {
     EXPECT_EQ(GetCpuName(p), CString(c.expected));
   }
   FakeProcessor vendor_only = IntelLike(0x80000001u);
-  vendor_only.leaves[0] = {1, Reg("Gen\x1b"), Reg("\x9b" "tel"), Reg("ineI")};
+  vendor_only.leaves[0] = {1, TextRegister("Gen\x1b"), TextRegister("\x9b" "tel"), TextRegister("ineI")};
   EXPECT_EQ(GetCpuName(vendor_only), u"GenineItel");
 }
 
@@ -172,9 +164,9 @@ TEST(QueryCpuidTest, OutputsUntouchedWithoutCpuid) {
   p.available_tests = -1;
   EXPECT_EQ(QueryCpuid(p, 0, &a, &b, &c, &d), 1);
   EXPECT_EQ(a, 0x16u);
-  EXPECT_EQ(b, Reg("Genu"));
-  EXPECT_EQ(c, Reg("ntel"));
-  EXPECT_EQ(d, Reg("ineI"));
+  EXPECT_EQ(b, TextRegister("Genu"));
+  EXPECT_EQ(c, TextRegister("ntel"));
+  EXPECT_EQ(d, TextRegister("ineI"));
 }
 
 TEST(HasTimeStampCounterTest, ReadsBitFourOfLeafOne) {

@@ -10,14 +10,6 @@
 namespace kelvrane {
 namespace {
 
-uint32_t Reg(std::string_view bytes) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < bytes.size() && i < 4; ++i) {
-    value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-  }
-  return value;
-}
-
 constexpr uint32_t kHypervisorBit = 1u << 31;
 
 // A processor whose leaf 1 ECX is `ecx` and whose hypervisor leaves name
@@ -26,8 +18,8 @@ FakeProcessor Processor(uint32_t ecx, std::string vendor = {}, uint32_t max_leaf
   FakeProcessor processor;
   processor.leaves[1] = {0, 0, ecx, 0};
   vendor.resize(12, '\0');
-  processor.leaves[0x40000000] = {max_leaf, Reg(vendor.substr(0, 4)), Reg(vendor.substr(4, 4)),
-                                  Reg(vendor.substr(8, 4))};
+  processor.leaves[0x40000000] = {max_leaf, TextRegister(vendor.substr(0, 4)), TextRegister(vendor.substr(4, 4)),
+                                  TextRegister(vendor.substr(8, 4))};
   processor.leaves[0x40000003] = {0, features_ebx, 0, 0};
   return processor;
 }

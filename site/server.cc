@@ -72,6 +72,15 @@ std::string DateText(int64_t seconds) { return FormatTime(seconds, "%Y-%m-%d %H:
 
 std::string CpuLink(const std::string& cpu_key) { return "/kelvrane/cpu?name=" + UrlEncode(cpu_key); }
 
+// A form or query value of up to twelve digits and nothing else.
+std::optional<int64_t> WholeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return std::stoll(text);
+}
+
 // An optional integer parameter; false (and a 400 page) when present but
 // not a whole number in [min, max].
 bool IntParam(const http::Request& req, http::Response& res, const char* name, int64_t min, int64_t max,
@@ -79,11 +88,8 @@ bool IntParam(const http::Request& req, http::Response& res, const char* name, i
   if (!req.has_param(name)) return true;
   const std::string text = req.get_param_value(name);
   if (text.empty()) return true;
-  int64_t v = 0;
-  bool ok = text.size() <= 12;
-  for (char c : text) ok = ok && c >= '0' && c <= '9';
-  if (ok) v = std::stoll(text);
-  if (!ok || v < min || v > max) {
+  const std::optional<int64_t> v = WholeNumber(text);
+  if (!v || *v < min || *v > max) {
     ErrorPage(res, 400, std::string("項目 ") + name + " は " + std::to_string(min) + " から " + std::to_string(max) +
                             " までの整数で指定してください。");
     return false;
@@ -536,13 +542,8 @@ void Site::Routes() {
 
   server_.Post("/kelvrane/fftsend2.cgi", [this](const http::Request& req, http::Response& res) {
     const std::string query = req.get_param_value("q");
-    const std::string issued_text = req.get_param_value("t");
     const std::string token = req.get_param_value("token");
-    int64_t issued = -1;
-    if (!issued_text.empty() && issued_text.size() <= 12 &&
-        std::all_of(issued_text.begin(), issued_text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      issued = std::stoll(issued_text);
-    }
+    const int64_t issued = WholeNumber(req.get_param_value("t")).value_or(-1);
     const int64_t now = Now();
     if (issued < 0 || !SameText(token, ConfirmationToken(settings_.secret, query, issued))) {
       ErrorPage(res, 403, "確認ページを通っていない送信です。プログラムからもう一度送ってください。");

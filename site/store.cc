@@ -719,42 +719,37 @@ void Store::RebuildSummaries() {
 void Store::RebuildSummaries(SqlConnection& c) {
   c.Query("DELETE FROM sender_medians", {});
   c.Query("DELETE FROM cpu_summary", {});
-  std::map<std::string, std::vector<GroupKey>> keys;  // processor -> its groups
-  for (const SqlRow& r : c.Query("SELECT DISTINCT cpu_key, threads, revision, on_vm FROM results", {})) {
-    keys[AsText(r[0])].push_back(GroupKey{AsText(r[0]), AsInt(r[1]), AsInt(r[2]), AsInt(r[3])});
-  }
-  // One processor at a time, so memory stays bounded however many rows.
-  for (const auto& [key, groups] : keys) {
-    for (const GroupKey& g : groups) {
-      struct Scores {
-        std::vector<int64_t> counted;
-        int64_t results = 0;
-      };
-      std::map<std::string, Scores> by_sender;
-      int64_t processors = 0;
-      for (const SqlRow& r : c.Query(std::string("SELECT sender_key, score, counted, processors FROM results WHERE ") +
-                                         kGroupWhere + " AND hidden = 0",
-                                     g.Params())) {
-        Scores& s = by_sender[AsText(r[0])];
-        ++s.results;
-        if (AsInt(r[2]) == 1) s.counted.push_back(AsInt(r[1]));
-        processors = std::max(processors, AsInt(r[3]));
-      }
-      if (by_sender.empty()) continue;
-      std::vector<SenderRow> rows;
-      for (auto& [sender, scores] : by_sender) {
-        std::sort(scores.counted.begin(), scores.counted.end());
-        rows.push_back(SenderOf(sender, scores.counted, scores.results));
-      }
-      MarkOutliers(rows);
-      for (const SenderRow& r : rows) {
-        c.Query("INSERT INTO sender_medians (cpu_key, threads, revision, on_vm, sender_key, results, counted, median, "
-                "best, outlier) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
-                g.Params({r.sender, r.results, r.counted, r.median, r.best, int64_t{r.outlier ? 1 : 0}}));
-      }
-      LockGroup(c, g, processors);
-      WriteTotals(c, g, Totals(rows));
+  // One group at a time, so memory stays bounded however many rows.
+  for (const SqlRow& k : c.Query("SELECT DISTINCT cpu_key, threads, revision, on_vm FROM results", {})) {
+    const GroupKey g{AsText(k[0]), AsInt(k[1]), AsInt(k[2]), AsInt(k[3])};
+    struct Scores {
+      std::vector<int64_t> counted;
+      int64_t results = 0;
+    };
+    std::map<std::string, Scores> by_sender;
+    int64_t processors = 0;
+    for (const SqlRow& r : c.Query(std::string("SELECT sender_key, score, counted, processors FROM results WHERE ") +
+                                       kGroupWhere + " AND hidden = 0",
+                                   g.Params())) {
+      Scores& s = by_sender[AsText(r[0])];
+      ++s.results;
+      if (AsInt(r[2]) == 1) s.counted.push_back(AsInt(r[1]));
+      processors = std::max(processors, AsInt(r[3]));
     }
+    if (by_sender.empty()) continue;
+    std::vector<SenderRow> rows;
+    for (auto& [sender, scores] : by_sender) {
+      std::sort(scores.counted.begin(), scores.counted.end());
+      rows.push_back(SenderOf(sender, scores.counted, scores.results));
+    }
+    MarkOutliers(rows);
+    for (const SenderRow& r : rows) {
+      c.Query("INSERT INTO sender_medians (cpu_key, threads, revision, on_vm, sender_key, results, counted, median, "
+              "best, outlier) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
+              g.Params({r.sender, r.results, r.counted, r.median, r.best, int64_t{r.outlier ? 1 : 0}}));
+    }
+    LockGroup(c, g, processors);
+    WriteTotals(c, g, Totals(rows));
   }
 }
 

@@ -9,12 +9,12 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "common/utf.h"
 #include "publish/result_url.h"
 #include "site/secret.h"
 #include "tests/site/confirmation_form.h"
+#include "tests/site/site_fixture.h"
 
 namespace kelvrane::site {
 namespace {
@@ -27,15 +27,11 @@ std::string SubmissionQuery(const CString& handle, int32_t score, int32_t thread
   return encoded.substr(encoded.find('?') + 1);
 }
 
-class SiteTest : public testing::Test {
+class SiteTest : public SiteFixture {
  protected:
   void SetUp() override { Start(0); }
 
   void Start(int64_t rate_limit) {
-    folder_ = std::filesystem::temp_directory_path() / ("kelvrane-site-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    store_ = std::make_unique<Store>("sqlite:" + (folder_ / "r.db").string(), 4);
     SiteSettings settings;
     settings.secret = "0123456789abcdef0123456789abcdef";
     settings.rate_limit = rate_limit;
@@ -43,25 +39,8 @@ class SiteTest : public testing::Test {
     settings.check = BuiltInCheckSettings(1000000);
     settings.threads = 4;
     settings.now = [this] { return now_.load(); };
-    site_ = std::make_unique<Site>(*store_, settings);
-    ASSERT_TRUE(site_->Bind("127.0.0.1", 0));
-    thread_ = std::thread([this] { site_->Serve(); });
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", site_->port());
+    ASSERT_NO_FATAL_FAILURE(StartSite("site", settings));
     client_->set_connection_timeout(5);
-    client_->set_read_timeout(10);
-    for (int i = 0; i < 500; ++i) {  // bounded wait for the listening loop
-      if (auto r = client_->Get("/healthz"); r && r->status == 200) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    FAIL() << "the site did not come up";
-  }
-
-  void TearDown() override {
-    site_->Stop();
-    thread_.join();
-    site_.reset();
-    store_.reset();
-    std::filesystem::remove_all(folder_);
   }
 
   // The confirmation page's hidden fields.
@@ -89,12 +68,7 @@ class SiteTest : public testing::Test {
 
   size_t Stored() { return Api("/kelvrane/api/results?limit=1000")["results"].size(); }
 
-  std::filesystem::path folder_;
   std::atomic<int64_t> now_{1'800'000'000};
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<Site> site_;
-  std::thread thread_;
-  std::unique_ptr<httplib::Client> client_;
 };
 
 TEST_F(SiteTest, ConfirmStoreAndShowMarked) {
@@ -257,20 +231,20 @@ std::string WithRun(const std::string& query, const std::string& revision, const
 }
 
 TEST_F(SiteTest, RunFieldsStoredMarkedAndGroupedApart) {
-  const std::string from[] = {"192.0.2.1", "192.0.2.2", "192.0.2.3"};
-  ASSERT_EQ(Post(Confirm(SubmissionQuery(u"old", 1000)), nullptr, {{"X-Forwarded-For", from[0]}}), 303);
-  ASSERT_EQ(Post(Confirm(WithRun(SubmissionQuery(u"quiet", 1100), "1", "0", "0")), nullptr,
-                 {{"X-Forwarded-For", from[1]}}),
-            303);
-  ASSERT_EQ(Post(Confirm(WithRun(SubmissionQuery(u"busy", 9000), "1", "1", "0")), nullptr,
-                 {{"X-Forwarded-For", from[2]}}),
-            303);
-  ASSERT_EQ(Post(Confirm(WithRun(SubmissionQuery(u"guest", 700), "1", "0", "1")), nullptr,
-                 {{"X-Forwarded-For", from[2]}}),
-            303);
-  ASSERT_EQ(Post(Confirm(WithRun(SubmissionQuery(u"next", 5000), "2", "0", "0")), nullptr,
-                 {{"X-Forwarded-For", from[2]}}),
-            303);
+  const struct {
+    std::string query;
+    const char* from;
+  } sent[] = {
+      {SubmissionQuery(u"old", 1000), "192.0.2.1"},
+      {WithRun(SubmissionQuery(u"quiet", 1100), "1", "0", "0"), "192.0.2.2"},
+      {WithRun(SubmissionQuery(u"busy", 9000), "1", "1", "0"), "192.0.2.3"},
+      {WithRun(SubmissionQuery(u"guest", 700), "1", "0", "1"), "192.0.2.3"},
+      {WithRun(SubmissionQuery(u"next", 5000), "2", "0", "0"), "192.0.2.3"},
+  };
+  for (const auto& s : sent) {
+    SCOPED_TRACE(s.query);
+    ASSERT_EQ(Post(Confirm(s.query), nullptr, {{"X-Forwarded-For", s.from}}), 303);
+  }
 
   std::map<std::string, nlohmann::json> by_handle;
   const nlohmann::json results = Api("/kelvrane/api/results");

@@ -23,6 +23,7 @@
 #include "site/secret.h"
 #include "site/server.h"
 #include "tests/site/confirmation_form.h"
+#include "tests/site/site_fixture.h"
 
 namespace kelvrane::site {
 namespace {
@@ -34,13 +35,9 @@ std::string SubmissionPath(int32_t score) {
   return encoded.substr(encoded.find("/kelvrane/"));
 }
 
-class GuardTest : public testing::Test {
+class GuardTest : public SiteFixture {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / ("kelvrane-guard-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    store_ = std::make_unique<Store>("sqlite:" + (folder_ / "r.db").string(), 4);
     SiteSettings settings;
     settings.secret = "0123456789abcdef0123456789abcdef";
     settings.rate_limit = 0;
@@ -51,26 +48,8 @@ class GuardTest : public testing::Test {
       std::lock_guard lock(log_mutex_);
       log_ += line + "\n";
     };
-    site_ = std::make_unique<Site>(*store_, settings);
-    ASSERT_TRUE(site_->Bind("127.0.0.1", 0));
-    thread_ = std::thread([this] { site_->Serve(); });
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", site_->port());
+    ASSERT_NO_FATAL_FAILURE(StartSite("guard", settings));
     client_->set_keep_alive(true);
-    client_->set_read_timeout(10);
-    for (int i = 0; i < 500; ++i) {
-      if (auto r = client_->Get("/healthz"); r && r->status == 200) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    FAIL() << "the site did not come up";
-  }
-
-  void TearDown() override {
-    client_.reset();
-    site_->Stop();
-    thread_.join();
-    site_.reset();
-    store_.reset();
-    std::filesystem::remove_all(folder_);
   }
 
   std::string Log() {
@@ -100,11 +79,6 @@ class GuardTest : public testing::Test {
     return fd;
   }
 
-  std::filesystem::path folder_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<Site> site_;
-  std::thread thread_;
-  std::unique_ptr<httplib::Client> client_;
   std::mutex log_mutex_;
   std::string log_;
 };

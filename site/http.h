@@ -104,7 +104,6 @@ class Server {
   // Serves until Stop(); requests being handled are finished first.
   bool Serve();
   void Stop();
-  bool is_running() const;
 
   struct Impl;  // the transport's own state, in its source file
 

@@ -119,7 +119,7 @@ struct Server::Impl {
   tcp::acceptor acceptor{ioc};
   net::steady_timer accept_pause{ioc};
   int port = 0;
-  std::atomic<bool> running{false}, stopping{false};
+  std::atomic<bool> stopping{false};
 
   std::map<std::string, Handler> get_routes, post_routes;
   std::function<void(const Request&, Response&)> pre_routing;
@@ -419,7 +419,6 @@ int Server::port() const { return impl_->port; }
 
 bool Server::Serve() {
   if (!impl_->acceptor.is_open()) return false;
-  impl_->running = true;
   // A Stop() before this point is still honoured: its closing is queued.
   if (!impl_->stopping) impl_->Accept();
   std::vector<std::thread> network;
@@ -429,7 +428,6 @@ bool Server::Serve() {
   impl_->ioc.run();
   for (std::thread& t : network) t.join();
   impl_->workers.join();
-  impl_->running = false;
   return true;
 }
 
@@ -447,7 +445,5 @@ void Server::Stop() {
     for (const auto& s : open) s->CloseIfIdle();
   });
 }
-
-bool Server::is_running() const { return impl_->running; }
 
 }  // namespace kelvrane::site::http

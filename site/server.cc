@@ -162,7 +162,9 @@ std::string Grouped(int64_t n) {
   return n < 0 ? "-" + out : out;
 }
 
-std::string SpreadText(int64_t tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%"; }
+// Tenths of a percent as "0.8", and with its sign as "0.8%".
+std::string SpreadNumber(int64_t tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
+std::string SpreadText(int64_t tenths) { return SpreadNumber(tenths) + "%"; }
 
 std::string ConfidenceMark(const CpuSummary& s) {
   if (s.senders >= 20) return "◎";
@@ -244,7 +246,7 @@ std::string RunJson(const StoredResult& r) {
   return ",\"version\":" + (r.version ? JsonString(*r.version) : "null") +
          ",\"revision\":" + std::to_string(r.revision) + ",\"kernel\":" + (r.kernel ? JsonString(*r.kernel) : "null") +
          ",\"disturbed\":" + flag(r.disturbed) +
-         ",\"spread\":" + (r.spread_tenths ? SpreadText(*r.spread_tenths).substr(0, SpreadText(*r.spread_tenths).size() - 1) : "null") +
+         ",\"spread\":" + (r.spread_tenths ? SpreadNumber(*r.spread_tenths) : "null") +
          ",\"virtual\":" + flag(r.virtual_machine) + ",\"ranked\":" + (r.ranked ? "true" : "false");
 }
 
@@ -296,20 +298,18 @@ http::ServerLimits Limits(const SiteSettings& settings) {
   return limits;
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // The host (and port) of an absolute URL, lower-cased: what an Origin or a
 // Referer names, to compare with the Host the request was sent to.
 std::string HostOfUrl(const std::string& url) {
   const size_t scheme = url.find("://");
   if (scheme == std::string::npos) return {};
   const size_t start = scheme + 3;
-  std::string host = url.substr(start, url.find_first_of("/?#", start) - start);
-  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return host;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
+  return Lower(url.substr(start, url.find_first_of("/?#", start) - start));
 }
 
 // The request's target as one printable line for the log.

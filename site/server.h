@@ -40,7 +40,6 @@ class Site {
   // Serves until Stop(); requests in flight are finished first.
   bool Serve();
   void Stop();
-  bool IsRunning() const { return server_.is_running(); }
 
   // The client's address as the site counts it: the peer, or behind trusted
   // proxies the nearest untrusted address of X-Forwarded-For.

@@ -210,7 +210,7 @@ data ResultData(const StoredResult& r) {
   d.set("unranked", !r.ranked);
   d.set("ranked_text", r.ranked ? std::string("はい")
                                 : r.disturbed.value_or(false) ? std::string("いいえ (測定中にほかの処理に妨げられた結果)")
-                                : r.spread_tenths && static_cast<double>(*r.spread_tenths) >= kMaxSpreadPercent * 10
+                                : SpreadTooLarge(r.spread_tenths)
                                     ? std::string("いいえ (測定のばらつきが大きい結果)")
                                     : std::string("いいえ (同じプロセッサのほかの送信者から大きく外れた結果)"));
   const std::string unknown = "不明";

@@ -349,7 +349,11 @@ std::string ContentOf(const Submission& s) {
 
 bool RunCounts(const Submission& s) {
   if (s.disturbed.value_or(false)) return false;
-  return !s.spread_tenths || static_cast<double>(*s.spread_tenths) < kMaxSpreadPercent * 10;
+  return !SpreadTooLarge(s.spread_tenths);
+}
+
+bool SpreadTooLarge(std::optional<int64_t> spread_tenths) {
+  return spread_tenths && static_cast<double>(*spread_tenths) >= kMaxSpreadPercent * 10;
 }
 
 std::string NormaliseCpuName(const std::string& cpu) {

@@ -78,6 +78,9 @@ struct ResultFilter {
 
 // Whether a run may count in a median at all (outliers aside).
 bool RunCounts(const Submission& s);
+// Whether a run's spread (in tenths of a percent, as sent) reached the limit
+// at which the program marks a run disturbed; an unknown spread did not.
+bool SpreadTooLarge(std::optional<int64_t> spread_tenths);
 
 enum class InsertOutcome { kStored, kAlreadyStored, kRateLimited };
 

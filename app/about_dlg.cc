@@ -19,15 +19,23 @@ CAboutDlg::~CAboutDlg() = default;
 
 void CAboutDlg::OnCommand(int id) {
   switch (id) {
-    case IDC_WEB_LINK: OnOpenWebLink(); break;
-    case IDC_MAIL_LINK: OnOpenMailLink(); break;
-    default: CDialog::OnCommand(id); break;
+    case IDC_WEB_LINK:
+      OnOpenWebLink();
+      break;
+    case IDC_MAIL_LINK:
+      OnOpenMailLink();
+      break;
+    default:
+      CDialog::OnCommand(id);
+      break;
   }
 }
 
 void CAboutDlg::OnOpenWebLink() { OpenLinkOrShowIt(GetDlgItemText(IDC_WEB_LINK)); }
 
-void CAboutDlg::OnOpenMailLink() { OpenLinkOrShowIt(WidenLatin1(kMailtoPrefix) + GetDlgItemText(IDC_MAIL_LINK)); }
+void CAboutDlg::OnOpenMailLink() {
+  OpenLinkOrShowIt(WidenLatin1(kMailtoPrefix) + GetDlgItemText(IDC_MAIL_LINK));
+}
 
 void CAboutDlg::OnDrawItem(int id, const DRAWITEMSTRUCT& item) {
   const CString caption = GetDlgItemText(id);

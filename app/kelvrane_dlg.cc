@@ -37,7 +37,8 @@ CString PercentText(double share) { return DecimalText(std::llround(share * 100.
 // "%.1f%%" whatever the user's locale makes of a decimal point.
 CString SpreadText(double percent) {
   char digits[64];
-  const auto written = std::to_chars(digits, digits + sizeof digits, percent, std::chars_format::fixed, 1);
+  const auto written =
+      std::to_chars(digits, digits + sizeof digits, percent, std::chars_format::fixed, 1);
   return FromUtf8(std::string(digits, written.ptr)) + u"%";
 }
 
@@ -63,20 +64,24 @@ ScoreDisplay DescribeScore(int32_t score, const RunReport& report) {
     }
     if (by_spread) tip += u"※ 計測中に処理の速さが大きく揺れました。このスコアは信用できません。\n";
     if (by_core_types) {
-      tip += u"※ 性能ｺｱと高効率ｺｱにまたがって計測されました。このスコアはどちらの速さでもありません。\n";
+      tip +=
+          u"※ "
+          u"性能ｺｱと高効率ｺｱにまたがって計測されました。このスコアはどちらの速さでもありません。\n";
     }
   }
-  tip += u"速さのばらつき: " + SpreadText(report.spread) + u" (" + SpreadText(kMaxSpreadPercent) + u" 以上で ※)\n";
+  tip += u"速さのばらつき: " + SpreadText(report.spread) + u" (" + SpreadText(kMaxSpreadPercent) +
+         u" 以上で ※)\n";
   tip += u"各ｽﾚｯﾄﾞが得たﾌﾟﾛｾｯｻ時間:";
   const size_t listed = std::min(report.workers.size(), kMaxWorkersListed);
   for (size_t i = 0; i < listed; ++i) {
-    tip += u"\nｽﾚｯﾄﾞ " + DecimalText(static_cast<long long>(i)) + u": " + PercentText(report.workers[i].cpu_share);
+    tip += u"\nｽﾚｯﾄﾞ " + DecimalText(static_cast<long long>(i)) + u": " +
+           PercentText(report.workers[i].cpu_share);
   }
   if (listed < report.workers.size()) {
     double lowest = 1.0;
     for (const WorkerReport& worker : report.workers) lowest = std::min(lowest, worker.cpu_share);
-    tip += u"\nほか " + DecimalText(static_cast<long long>(report.workers.size() - listed)) + u" ｽﾚｯﾄﾞ (全体の最低 " +
-           PercentText(lowest) + u")";
+    tip += u"\nほか " + DecimalText(static_cast<long long>(report.workers.size() - listed)) +
+           u" ｽﾚｯﾄﾞ (全体の最低 " + PercentText(lowest) + u")";
   }
   return display;
 }
@@ -91,10 +96,12 @@ CKelvraneDlg::CKelvraneDlg(CDialog* parent, const DialogServices& services)
   const std::string path = ProfileFilePath();
   std::string head;
   const bool profile_missing = ReadFileHead(path, 0, &head) == FileReadStatus::kMissing;
-  m_strHandleName = ReadProfileString(path, kProfileSection, kProfileHandleNameKey, kDefaultHandleName, &status);
+  m_strHandleName =
+      ReadProfileString(path, kProfileSection, kProfileHandleNameKey, kDefaultHandleName, &status);
   m_bProfileReadCleanly = status == ProfileStatus::kOk;
   m_bNameTakenOver =
-      profile_missing && ReadEarlierProfileValue(path, kProfileSection, kProfileHandleNameKey).has_value();
+      profile_missing &&
+      ReadEarlierProfileValue(path, kProfileSection, kProfileHandleNameKey).has_value();
   m_strStoredHandleName = m_strHandleName;
 }
 
@@ -103,11 +110,13 @@ CKelvraneDlg::~CKelvraneDlg() {
   // rewritten; with the name unchanged there is nothing to tell. A failed
   // write leaves the old file whole; the user is told, because the name typed
   // is not what the next start will show.
-  if ((!m_bProfileReadCleanly || m_bNameTakenOver) && m_strHandleName == m_strStoredHandleName) return;
+  if ((!m_bProfileReadCleanly || m_bNameTakenOver) && m_strHandleName == m_strStoredHandleName)
+    return;
   const std::string path = ProfileFilePath();
   ProfileStatus status = ProfileStatus::kOk;
   if (!WriteProfileString(path, kProfileSection, kProfileHandleNameKey, m_strHandleName, &status)) {
-    AfxMessageBox(FormatMessageText(kMsgProfileNotSaved, {FromUtf8(path), ProfileStatusWords(status)}));
+    AfxMessageBox(
+        FormatMessageText(kMsgProfileNotSaved, {FromUtf8(path), ProfileStatusWords(status)}));
   }
 }
 
@@ -149,11 +158,21 @@ bool CKelvraneDlg::OnInitDialog() {
 
 void CKelvraneDlg::OnCommand(int id) {
   switch (id) {
-    case IDC_BENCHMARK_START: OnBenchmarkStart(); break;
-    case IDC_SEND_RESULT: OnSendResult(); break;
-    case IDC_SHOW_ABOUT: OnShowAbout(); break;
-    case IDC_VIEW_RESULTS: OnViewResults(); break;
-    default: CDialog::OnCommand(id); break;
+    case IDC_BENCHMARK_START:
+      OnBenchmarkStart();
+      break;
+    case IDC_SEND_RESULT:
+      OnSendResult();
+      break;
+    case IDC_SHOW_ABOUT:
+      OnShowAbout();
+      break;
+    case IDC_VIEW_RESULTS:
+      OnViewResults();
+      break;
+    default:
+      CDialog::OnCommand(id);
+      break;
   }
 }
 
@@ -209,7 +228,8 @@ ScoreDisplay CKelvraneDlg::LastScoreDisplay() const {
 void CKelvraneDlg::ShowScore(const ScoreDisplay& display) {
   SetDlgItemText(IDC_SCORE, display.text);
   SetDlgItemToolTip(IDC_SCORE, display.tooltip);
-  SetDlgItemTextColor(IDC_SCORE, display.disturbed ? std::optional<COLORREF>(RGB(192, 0, 0)) : std::nullopt);
+  SetDlgItemTextColor(IDC_SCORE,
+                      display.disturbed ? std::optional<COLORREF>(RGB(192, 0, 0)) : std::nullopt);
 }
 
 void CKelvraneDlg::OnSendResult() {
@@ -221,11 +241,11 @@ void CKelvraneDlg::OnSendResult() {
   // validated above.
   numbers.threads = m_nScoreThreads;
   const RunReport& report = m_run.LastReport();
-  const MeasurementFacts facts{kProgramVersion, kWorkloadRevision, ActiveKernelName(),
-                               report.disturbed, report.spread,    m_machine.IsVirtualMachine()};
+  const MeasurementFacts facts{kProgramVersion,  kWorkloadRevision, ActiveKernelName(),
+                               report.disturbed, report.spread,     m_machine.IsVirtualMachine()};
   CString url;
-  if (const Status status =
-          BuildSubmissionUrl(m_strHandleName, m_strCpuName, m_strOsName, m_strClock, numbers, facts, &url);
+  if (const Status status = BuildSubmissionUrl(m_strHandleName, m_strCpuName, m_strOsName,
+                                               m_strClock, numbers, facts, &url);
       !status.ok()) {
     AfxMessageBox(UserMessage(status));
     return;

@@ -47,7 +47,8 @@ inline constexpr char16_t kTextMeasuring[] = u"計測中…";
 
 class CKelvraneDlg : public CDialog {
  public:
-  explicit CKelvraneDlg(CDialog* parent = nullptr, const DialogServices& services = DialogServices());
+  explicit CKelvraneDlg(CDialog* parent = nullptr,
+                        const DialogServices& services = DialogServices());
   ~CKelvraneDlg() override;
 
   // Command handlers (the message map's entries).

@@ -35,7 +35,8 @@ constexpr ControlTemplate kMainControls[] = {
 };
 
 constexpr DialogTemplate kMainTemplate = {
-    IDD_KELVRANE_DIALOG, u"Kelvrane Ver." KELVRANE_VERSION_SHORT, kTemplateFont, 9, 297, 109, kMainControls,
+    IDD_KELVRANE_DIALOG, u"Kelvrane Ver." KELVRANE_VERSION_SHORT, kTemplateFont, 9, 297, 109,
+    kMainControls,
 };
 
 // The About texts come from the build settings, so the template is filled
@@ -60,12 +61,15 @@ const DialogTemplate& AboutDialogTemplate() {
     const AboutTexts& texts = TheAboutTexts();
     return new ControlTemplate[8]{
         {-1, ControlKind::kStaticIcon, u"", 11, 17, 20, 20, kStyleNone, IDR_MAINFRAME},
-        {-1, ControlKind::kStaticText, u"Kelvrane Version " KELVRANE_VERSION_SHORT, 44, 10, 119, 8, kGroup | kNoPrefix},
+        {-1, ControlKind::kStaticText, u"Kelvrane Version " KELVRANE_VERSION_SHORT, 44, 10, 119, 8,
+         kGroup | kNoPrefix},
         {-1, ControlKind::kStaticText, texts.notice.c_str(), 44, 25, 119, 8, kGroup},
-        {IDC_WEB_LINK, ControlKind::kOwnerDrawButton, texts.web.c_str(), 39, 40, 120, 13, kStyleNone},
+        {IDC_WEB_LINK, ControlKind::kOwnerDrawButton, texts.web.c_str(), 39, 40, 120, 13,
+         kStyleNone},
         {-1, ControlKind::kStaticText, u"URL", 16, 43, 15, 8, kGroup},
         {-1, ControlKind::kStaticText, u"E-mail", 15, 60, 20, 8, kGroup},
-        {IDC_MAIL_LINK, ControlKind::kOwnerDrawButton, texts.mail.c_str(), 39, 56, 70, 14, kStyleNone},
+        {IDC_MAIL_LINK, ControlKind::kOwnerDrawButton, texts.mail.c_str(), 39, 56, 70, 14,
+         kStyleNone},
         {IDOK, ControlKind::kPushButton, u"OK", 67, 76, 40, 14, kGroup | kTabStop | kDefaultButton},
     };
   }();

@@ -76,8 +76,9 @@ double SpreadPercent(const std::vector<Epoch>& epochs) {
   return Median(rates) / median * 100.0;
 }
 
-std::vector<std::string> DisturbedReasons(const std::vector<double>& cpu_shares, double expected_share,
-                                          double spread_percent, bool mixed_core_types) {
+std::vector<std::string> DisturbedReasons(const std::vector<double>& cpu_shares,
+                                          double expected_share, double spread_percent,
+                                          bool mixed_core_types) {
   std::vector<std::string> reasons;
   if (std::any_of(cpu_shares.begin(), cpu_shares.end(),
                   [&](double share) { return share < kMinCpuShare * expected_share; })) {
@@ -134,7 +135,8 @@ int32_t CBenchmarkRun::RunWorker(int32_t index) {
 
 int64_t CBenchmarkRun::CompletedSoFar(int32_t started) const {
   int64_t total = 0;
-  for (int32_t i = 0; i < started; ++i) total += m_workerProgress[i].completed.load(std::memory_order_relaxed);
+  for (int32_t i = 0; i < started; ++i)
+    total += m_workerProgress[i].completed.load(std::memory_order_relaxed);
   return total;
 }
 
@@ -170,7 +172,8 @@ Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& o
     m_startRecords[i] = {this, i};
     m_nWorkerIterations[i] = 0;
     m_workerProgress[i].completed.store(0, std::memory_order_relaxed);
-    if (const int err = m_launcher.Start(&WorkerThreadProc, &m_startRecords[i], &m_hWorkerThreads[i])) {
+    if (const int err =
+            m_launcher.Start(&WorkerThreadProc, &m_startRecords[i], &m_hWorkerThreads[i])) {
       return Abandon(i, previous_score, Status::ThreadCreationFailed(err));
     }
     pace.Poll(m_clock.NowMs(), CompletedSoFar(i + 1));
@@ -211,9 +214,9 @@ Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& o
   for (int32_t i = 0; i < threads; ++i) {
     WorkerReport& worker = m_report.workers[static_cast<size_t>(i)];
     worker.transforms = m_nWorkerIterations[i];
-    worker.cpu_share = m_nWorkerWallNs[i] > 0
-                           ? static_cast<double>(m_nWorkerCpuNs[i]) / static_cast<double>(m_nWorkerWallNs[i])
-                           : 1.0;
+    worker.cpu_share = m_nWorkerWallNs[i] > 0 ? static_cast<double>(m_nWorkerCpuNs[i]) /
+                                                    static_cast<double>(m_nWorkerWallNs[i])
+                                              : 1.0;
     shares.push_back(worker.cpu_share);
     worker.processors = std::move(m_workerProcessors[i]);
   }
@@ -223,8 +226,8 @@ Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& o
   m_report.start_ms = start_ms;
   std::vector<std::vector<ProcessorShare>> traces;
   for (const WorkerReport& worker : m_report.workers) traces.push_back(worker.processors);
-  m_report.disturbed_reasons =
-      DisturbedReasons(shares, expected_share, m_report.spread, MixedCoreTypes(traces, m_coreTypes));
+  m_report.disturbed_reasons = DisturbedReasons(shares, expected_share, m_report.spread,
+                                                MixedCoreTypes(traces, m_coreTypes));
   m_report.disturbed = !m_report.disturbed_reasons.empty();
   return m_status;
 }

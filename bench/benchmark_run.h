@@ -121,9 +121,9 @@ inline constexpr char kReasonCoreTypes[] = "core_types";
 
 struct RunReport {
   int32_t threads = 0;
-  int64_t transforms = 0;      // raw total of completed transforms
-  int64_t elapsed_ms = 0;      // the time the score was scaled with
-  double megacycles = 0.0;     // counter ticks over the run / 1e6
+  int64_t transforms = 0;   // raw total of completed transforms
+  int64_t elapsed_ms = 0;   // the time the score was scaled with
+  double megacycles = 0.0;  // counter ticks over the run / 1e6
   std::vector<WorkerReport> workers;
   // True when some worker got less than kMinCpuShare of the processor time it
   // could have had (all of it, or its share when workers outnumber processors),
@@ -136,9 +136,9 @@ struct RunReport {
   // Every epoch from t0, the first (workers starting) and the last partial
   // one included.
   std::vector<Epoch> epochs;
-  int64_t epoch_ms = 0;        // the nominal epoch length
-  double spread = 0.0;         // SpreadPercent(epochs)
-  int64_t start_ms = 0;        // from t0 until the last worker had started
+  int64_t epoch_ms = 0;  // the nominal epoch length
+  double spread = 0.0;   // SpreadPercent(epochs)
+  int64_t start_ms = 0;  // from t0 until the last worker had started
 };
 
 // The run's spread: the median absolute deviation of the epoch rates
@@ -151,14 +151,16 @@ double SpreadPercent(const std::vector<Epoch>& epochs);
 // share is below kMinCpuShare * expected_share, kReasonSpread when
 // spread_percent >= kMaxSpreadPercent, kReasonCoreTypes when the workers mixed
 // core types (bench/core_mixing.h).
-std::vector<std::string> DisturbedReasons(const std::vector<double>& cpu_shares, double expected_share,
-                                          double spread_percent, bool mixed_core_types = false);
+std::vector<std::string> DisturbedReasons(const std::vector<double>& cpu_shares,
+                                          double expected_share, double spread_percent,
+                                          bool mixed_core_types = false);
 
 // Cuts the workers' summed progress into epochs of `epoch_ms` from t0. Fed by
 // the controller at each poll; pure arithmetic, so tests feed it any pace.
 class EpochRecorder {
  public:
-  EpochRecorder(int64_t t0_ms, int64_t epoch_ms) : m_nEpochStartMs(t0_ms), m_nNextBoundaryMs(t0_ms + epoch_ms), m_nEpochMs(epoch_ms) {}
+  EpochRecorder(int64_t t0_ms, int64_t epoch_ms)
+      : m_nEpochStartMs(t0_ms), m_nNextBoundaryMs(t0_ms + epoch_ms), m_nEpochMs(epoch_ms) {}
   // At a poll at `now_ms` with `completed` transforms so far: closes the epoch
   // when a boundary has passed since it began.
   void Poll(int64_t now_ms, int64_t completed);
@@ -231,7 +233,8 @@ class CBenchmarkRun {
 
   std::atomic<int32_t> m_bStop{1};
   std::atomic<int32_t> m_bStopRequested{0};
-  static_assert(std::atomic<int32_t>::is_always_lock_free, "RequestStop() must be safe in a signal handler");
+  static_assert(std::atomic<int32_t>::is_always_lock_free,
+                "RequestStop() must be safe in a signal handler");
   int32_t m_nWorkerIterations[kMaxWorkers] = {};
   // Entry i: worker i's completed transforms so far, read by the controller at
   // every poll.

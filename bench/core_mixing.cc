@@ -12,13 +12,19 @@ struct KindCounts {
   int64_t all = 0;
 };
 
-KindCounts CountByKind(const std::vector<ProcessorShare>& shares, const ProcessorCoreTypes& types, KindCounts sum) {
+KindCounts CountByKind(const std::vector<ProcessorShare>& shares, const ProcessorCoreTypes& types,
+                       KindCounts sum) {
   for (const ProcessorShare& share : shares) {
     sum.all += share.transforms;
     switch (types.Of(share.processor)) {
-      case CoreType::kPerformance: sum.performance += share.transforms; break;
-      case CoreType::kEfficiency: sum.efficiency += share.transforms; break;
-      case CoreType::kUnknown: break;
+      case CoreType::kPerformance:
+        sum.performance += share.transforms;
+        break;
+      case CoreType::kEfficiency:
+        sum.efficiency += share.transforms;
+        break;
+      case CoreType::kUnknown:
+        break;
     }
   }
   return sum;
@@ -30,12 +36,15 @@ bool AtLeastMixedShare(int64_t part, int64_t all) {
 
 }  // namespace
 
-bool MixedCoreTypes(const std::vector<std::vector<ProcessorShare>>& workers, const ProcessorCoreTypes& types) {
+bool MixedCoreTypes(const std::vector<std::vector<ProcessorShare>>& workers,
+                    const ProcessorCoreTypes& types) {
   if (!types.Mixed() || workers.empty()) return false;
   KindCounts run;
   for (const auto& worker : workers) run = CountByKind(worker, types, run);
-  if (workers.size() == 1 && AtLeastMixedShare(std::min(run.performance, run.efficiency), run.all)) return true;
-  const bool fewer_than_performance_cores = static_cast<int64_t>(workers.size()) < types.performance_cores;
+  if (workers.size() == 1 && AtLeastMixedShare(std::min(run.performance, run.efficiency), run.all))
+    return true;
+  const bool fewer_than_performance_cores =
+      static_cast<int64_t>(workers.size()) < types.performance_cores;
   return fewer_than_performance_cores && AtLeastMixedShare(run.efficiency, run.all);
 }
 

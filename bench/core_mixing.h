@@ -26,7 +26,8 @@ inline constexpr double kMinMixedShare = 0.01;
 
 // `workers`: each worker's transforms by processor. Always false when the
 // machine's processors are all alike (`types` empty).
-bool MixedCoreTypes(const std::vector<std::vector<ProcessorShare>>& workers, const ProcessorCoreTypes& types);
+bool MixedCoreTypes(const std::vector<std::vector<ProcessorShare>>& workers,
+                    const ProcessorCoreTypes& types);
 
 }  // namespace kelvrane
 

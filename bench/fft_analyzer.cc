@@ -111,8 +111,7 @@ void CFftAnalyzer::Transform(float* re, float* im, int m, int inverse) {
   if (m < 0 || m > 16) return;
   const int n = PowerOfTwo(m);
   PrepareTwiddles(n, inverse ? -1.0 : 1.0);
-  fft_kernels::ActiveKernels().transform(re, im, m, inverse, m_pCosTable.get(),
-                                         m_pSinTable.get());
+  fft_kernels::ActiveKernels().transform(re, im, m, inverse, m_pCosTable.get(), m_pSinTable.get());
 }
 
 }  // namespace kelvrane

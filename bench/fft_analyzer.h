@@ -84,12 +84,12 @@ class CFftAnalyzer {
   };
   using FloatBlock = std::unique_ptr<float[], AlignedFree>;
 
-  int32_t m_nTableSize = 0;    // size the tables were built for; 0 = none
-  FloatBlock m_pSinTable;      // kMaxPoints/2 entries
-  FloatBlock m_pCosTable;      // kMaxPoints/2 entries
-  FloatBlock m_pReal;          // kMaxPoints entries, then m_pImag's block
-  float* m_pImag;              // kMaxPoints entries, inside m_pReal's block
-  double m_dTableSign = 0.0;   // direction the sine table was built for
+  int32_t m_nTableSize = 0;   // size the tables were built for; 0 = none
+  FloatBlock m_pSinTable;     // kMaxPoints/2 entries
+  FloatBlock m_pCosTable;     // kMaxPoints/2 entries
+  FloatBlock m_pReal;         // kMaxPoints entries, then m_pImag's block
+  float* m_pImag;             // kMaxPoints entries, inside m_pReal's block
+  double m_dTableSign = 0.0;  // direction the sine table was built for
 };
 
 }  // namespace kelvrane

@@ -141,8 +141,7 @@ struct Avx2 {
     }
     const __m256i split = _mm256_load_si256(reinterpret_cast<const __m256i*>(split_lanes));
     const __m256i join = _mm256_load_si256(reinterpret_cast<const __m256i*>(join_lanes));
-    const __m128i twiddle_offsets =
-        _mm_load_si128(reinterpret_cast<const __m128i*>(twiddle_lanes));
+    const __m128i twiddle_offsets = _mm_load_si128(reinterpret_cast<const __m128i*>(twiddle_lanes));
     const int groups_per_block = 4 / h;
     for (int base = 0, group = 0; base < n; base += 8, group += groups_per_block) {
       const __m128i u = _mm_add_epi32(

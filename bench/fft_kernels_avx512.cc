@@ -27,7 +27,8 @@ struct Avx512 {
   using H = __m256;
   using D = __m512d;
   static constexpr int kLanes = 16;
-  static constexpr int kWideStagesPerPass = 3;  // 32 registers hold the eight points of three fused stages
+  static constexpr int kWideStagesPerPass =
+      3;  // 32 registers hold the eight points of three fused stages
 
   static KELVRANE_INLINE F LoadF(const float* p) { return _mm512_loadu_ps(p); }
   static KELVRANE_INLINE void StoreF(float* p, F v) { _mm512_storeu_ps(p, v); }
@@ -47,8 +48,8 @@ struct Avx512 {
   static KELVRANE_INLINE void StoreD(double* p, D v) { _mm512_store_pd(p, v); }
   static KELVRANE_INLINE D SetD(double x) { return _mm512_set1_pd(x); }
   static KELVRANE_INLINE D IotaD(double start) {
-    return _mm512_setr_pd(start, start + 1, start + 2, start + 3, start + 4, start + 5,
-                          start + 6, start + 7);
+    return _mm512_setr_pd(start, start + 1, start + 2, start + 3, start + 4, start + 5, start + 6,
+                          start + 7);
   }
   static KELVRANE_INLINE D AddD(D a, D b) { return _mm512_add_pd(a, b); }
   static KELVRANE_INLINE D SubD(D a, D b) { return _mm512_sub_pd(a, b); }
@@ -115,8 +116,7 @@ struct Avx512 {
           (12 % kPerPair) * kStride, (13 % kPerPair) * kStride, (14 % kPerPair) * kStride,
           (15 % kPerPair) * kStride};
       const __m512i index = _mm512_load_si512(kLanesOfPair);
-      F result =
-          _mm512_permutex2var_ps(_mm512_loadu_ps(table), index, _mm512_loadu_ps(table + 16));
+      F result = _mm512_permutex2var_ps(_mm512_loadu_ps(table), index, _mm512_loadu_ps(table + 16));
 #pragma GCC unroll 4
       for (int k = 1; k < kStride / 2; ++k) {
         const F part = _mm512_permutex2var_ps(_mm512_loadu_ps(table + 32 * k), index,

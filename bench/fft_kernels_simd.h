@@ -41,7 +41,7 @@ struct SimdKernels {
   using H = typename V::H;
   using D = typename V::D;
 
-  static constexpr int kLanes = V::kLanes;         // floats in an F
+  static constexpr int kLanes = V::kLanes;          // floats in an F
   static constexpr int kHalfLanes = V::kLanes / 2;  // doubles in a D, floats in an H
   // The last stages work on square tiles of kLanes blocks of kLanes points.
   static constexpr int kTileBits = kLanes == 4 ? 2 : kLanes == 8 ? 3 : 4;
@@ -393,8 +393,8 @@ struct SimdKernels {
   // m - 2*kTileBits bits of j) and writes the points q*n/kLanes + kLanes*j + c,
   // so tiles j and rev(j) trade places: both are read before either is
   // written.
-  static void LastStagesAndReorder(float* re, float* im, int m, int inverse,
-                                   const float* cos_table, const float* sin_table) {
+  static void LastStagesAndReorder(float* re, float* im, int m, int inverse, const float* cos_table,
+                                   const float* sin_table) {
     const int n = 1 << m;
     const int row_stride = n / kLanes;
     const int tile_bits = m - 2 * kTileBits;

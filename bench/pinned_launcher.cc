@@ -32,6 +32,8 @@ int PinnedWorkerThreadLauncher::Start(unsigned int (*proc)(void*), void* arg, Ha
   return 0;
 }
 
-void PinnedWorkerThreadLauncher::Join(Handle handle) { JoinThread(static_cast<ThreadHandle>(handle)); }
+void PinnedWorkerThreadLauncher::Join(Handle handle) {
+  JoinThread(static_cast<ThreadHandle>(handle));
+}
 
 }  // namespace kelvrane

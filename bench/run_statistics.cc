@@ -12,7 +12,8 @@ ScoreSummary SummarizeScores(const std::vector<int32_t>& scores) {
   if (scores.empty()) return summary;
   std::vector<size_t> order(scores.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] < scores[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return scores[a] < scores[b]; });
   summary.median_index = order[(order.size() - 1) / 2];
   summary.median = scores[summary.median_index];
   if (scores.size() < 2) return summary;
@@ -22,7 +23,8 @@ ScoreSummary SummarizeScores(const std::vector<int32_t>& scores) {
   if (mean == 0.0) return summary;
   double squares = 0.0;
   for (int32_t s : scores) squares += (s - mean) * (s - mean);
-  summary.coefficient_of_variation = std::sqrt(squares / static_cast<double>(scores.size() - 1)) / mean;
+  summary.coefficient_of_variation =
+      std::sqrt(squares / static_cast<double>(scores.size() - 1)) / mean;
   return summary;
 }
 
@@ -50,11 +52,14 @@ std::string RunsSummaryText(const RunsSummary& summary) {
   const double cv = summary.scores.coefficient_of_variation * 100.0;
   const auto plural = [](size_t n) { return n == 1 ? "" : "s"; };
   if (summary.all_disturbed) {
-    std::snprintf(text, sizeof text, "Median score %d over all %zu run%s, every one disturbed; CV %.1f%%",
+    std::snprintf(text, sizeof text,
+                  "Median score %d over all %zu run%s, every one disturbed; CV %.1f%%",
                   summary.scores.median, summary.counted, plural(summary.counted), cv);
   } else {
-    std::snprintf(text, sizeof text, "Median score %d over %zu undisturbed run%s, %zu disturbed left out; CV %.1f%%",
-                  summary.scores.median, summary.counted, plural(summary.counted), summary.disturbed, cv);
+    std::snprintf(text, sizeof text,
+                  "Median score %d over %zu undisturbed run%s, %zu disturbed left out; CV %.1f%%",
+                  summary.scores.median, summary.counted, plural(summary.counted),
+                  summary.disturbed, cv);
   }
   return text;
 }

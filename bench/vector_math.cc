@@ -17,13 +17,9 @@ double Cos(double x) {
   return SinCos<1>::Evaluate<1>(lanes)[0];
 }
 
-void SinArray(const double* in, double* out, int count) {
-  SinCos<2>::Array<0>(in, out, count);
-}
+void SinArray(const double* in, double* out, int count) { SinCos<2>::Array<0>(in, out, count); }
 
-void CosArray(const double* in, double* out, int count) {
-  SinCos<2>::Array<1>(in, out, count);
-}
+void CosArray(const double* in, double* out, int count) { SinCos<2>::Array<1>(in, out, count); }
 
 }  // namespace vector_math
 }  // namespace kelvrane

@@ -12,13 +12,9 @@ __m256d Sin4(__m256d x) { return InlineSin4(x); }
 
 __m256d Cos4(__m256d x) { return InlineCos4(x); }
 
-void SinArrayAvx2(const double* in, double* out, int count) {
-  SinCos<4>::Array<0>(in, out, count);
-}
+void SinArrayAvx2(const double* in, double* out, int count) { SinCos<4>::Array<0>(in, out, count); }
 
-void CosArrayAvx2(const double* in, double* out, int count) {
-  SinCos<4>::Array<1>(in, out, count);
-}
+void CosArrayAvx2(const double* in, double* out, int count) { SinCos<4>::Array<1>(in, out, count); }
 
 }  // namespace vector_math
 }  // namespace kelvrane

@@ -247,22 +247,14 @@ struct SinCos {
 #if defined(__AVX2__) && defined(__FMA__)
 // For loops built for AVX2 and FMA: Sin4 and Cos4 of vector_math_x86.h,
 // inlined into the loop (its constants then stay in registers).
-inline __m256d InlineSin4(__m256d x) {
-  return __m256d(SinCos<4>::Evaluate<0>(SinCos<4>::D(x)));
-}
-inline __m256d InlineCos4(__m256d x) {
-  return __m256d(SinCos<4>::Evaluate<1>(SinCos<4>::D(x)));
-}
+inline __m256d InlineSin4(__m256d x) { return __m256d(SinCos<4>::Evaluate<0>(SinCos<4>::D(x))); }
+inline __m256d InlineCos4(__m256d x) { return __m256d(SinCos<4>::Evaluate<1>(SinCos<4>::D(x))); }
 #endif
 
 #if defined(__AVX512F__)
 // For loops built for AVX-512F: Sin8 and Cos8, inlined.
-inline __m512d InlineSin8(__m512d x) {
-  return __m512d(SinCos<8>::Evaluate<0>(SinCos<8>::D(x)));
-}
-inline __m512d InlineCos8(__m512d x) {
-  return __m512d(SinCos<8>::Evaluate<1>(SinCos<8>::D(x)));
-}
+inline __m512d InlineSin8(__m512d x) { return __m512d(SinCos<8>::Evaluate<0>(SinCos<8>::D(x))); }
+inline __m512d InlineCos8(__m512d x) { return __m512d(SinCos<8>::Evaluate<1>(SinCos<8>::D(x))); }
 #endif
 
 }  // namespace

@@ -88,20 +88,24 @@ void IterationOf(benchmark::State& state) {
   AlignedFloats signal(kPoints);
   Engine engine;
   int k = 0;
-  TimeEach(state, [] {}, [&] {
-    Synthesize(k++, signal.data);
-    benchmark::DoNotOptimize(engine.Analyze(signal.data, kPoints, 0, 0, 1));
-  });
+  TimeEach(
+      state, [] {},
+      [&] {
+        Synthesize(k++, signal.data);
+        benchmark::DoNotOptimize(engine.Analyze(signal.data, kPoints, 0, 0, 1));
+      });
 }
 
 template <void (*Synthesize)(int, float*)>
 void SignalOf(benchmark::State& state) {
   AlignedFloats signal(kPoints);
   int k = 0;
-  TimeEach(state, [] {}, [&] {
-    Synthesize(k++, signal.data);
-    benchmark::ClobberMemory();
-  });
+  TimeEach(
+      state, [] {},
+      [&] {
+        Synthesize(k++, signal.data);
+        benchmark::ClobberMemory();
+      });
 }
 
 template <typename Engine>
@@ -109,11 +113,12 @@ void WindowOf(benchmark::State& state) {
   AlignedFloats fresh(kPoints), signal(kPoints);
   ReferenceSynthesizeSignal(0, fresh.data);
   Engine engine;
-  TimeEach(state, [&] { std::memcpy(signal.data, fresh.data, sizeof(float) * kPoints); },
-           [&] {
-             engine.ApplyWindow(signal.data, kPoints, 0);
-             benchmark::ClobberMemory();
-           });
+  TimeEach(
+      state, [&] { std::memcpy(signal.data, fresh.data, sizeof(float) * kPoints); },
+      [&] {
+        engine.ApplyWindow(signal.data, kPoints, 0);
+        benchmark::ClobberMemory();
+      });
 }
 
 // Times transform(re, im) on a worker's first windowed signal, restoring the
@@ -122,15 +127,16 @@ template <typename TransformFn>
 void TimeTransform(benchmark::State& state, SplitArrays& work, TransformFn transform) {
   AlignedFloats fresh(kPoints);
   WindowedSignal(fresh.data);
-  TimeEach(state,
-           [&] {
-             std::memcpy(work.re, fresh.data, sizeof(float) * kPoints);
-             std::memset(work.im, 0, sizeof(float) * kPoints);
-           },
-           [&] {
-             transform(work.re, work.im);
-             benchmark::ClobberMemory();
-           });
+  TimeEach(
+      state,
+      [&] {
+        std::memcpy(work.re, fresh.data, sizeof(float) * kPoints);
+        std::memset(work.im, 0, sizeof(float) * kPoints);
+      },
+      [&] {
+        transform(work.re, work.im);
+        benchmark::ClobberMemory();
+      });
 }
 
 template <typename Engine>
@@ -138,12 +144,15 @@ void TransformOf(benchmark::State& state) {
   SplitArrays work;
   Engine engine;
   engine.PrepareTwiddles(kPoints, -1.0);
-  TimeTransform(state, work, [&](float* re, float* im) { engine.Transform(re, im, kLog2Points, 1); });
+  TimeTransform(state, work,
+                [&](float* re, float* im) { engine.Transform(re, im, kLog2Points, 1); });
 }
 
 // --- The plain engine ---
 
-void PlainIteration(benchmark::State& state) { IterationOf<ReferenceFftAnalyzer, ReferenceSynthesizeSignal>(state); }
+void PlainIteration(benchmark::State& state) {
+  IterationOf<ReferenceFftAnalyzer, ReferenceSynthesizeSignal>(state);
+}
 void PlainSignal(benchmark::State& state) { SignalOf<ReferenceSynthesizeSignal>(state); }
 void PlainWindow(benchmark::State& state) { WindowOf<ReferenceFftAnalyzer>(state); }
 void PlainTransform(benchmark::State& state) { TransformOf<ReferenceFftAnalyzer>(state); }
@@ -175,10 +184,12 @@ void Magnitudes(benchmark::State& state) {
   WindowedSignal(re.data);
   WindowedSignal(im.data);
   const auto& kernels = fft_kernels::ActiveKernels();
-  TimeEach(state, [] {}, [&] {
-    kernels.magnitudes(re.data, im.data, out.data, kPoints / 2);
-    benchmark::ClobberMemory();
-  });
+  TimeEach(
+      state, [] {},
+      [&] {
+        kernels.magnitudes(re.data, im.data, out.data, kPoints / 2);
+        benchmark::ClobberMemory();
+      });
 }
 
 // --- FFTW: the same transform size and direction (exponent sign -1) on split
@@ -187,13 +198,14 @@ void Magnitudes(benchmark::State& state) {
 void FftwTransform(benchmark::State& state) {
   SplitArrays work;
   fftwf_iodim dim{kPoints, 1, 1};
-  fftwf_plan plan =
-      fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, work.re, work.im, work.re, work.im, FFTW_MEASURE);
+  fftwf_plan plan = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, work.re, work.im, work.re,
+                                              work.im, FFTW_MEASURE);
   if (plan == nullptr) {
     state.SkipWithError("FFTW made no plan");
     return;
   }
-  TimeTransform(state, work, [&](float* re, float* im) { fftwf_execute_split_dft(plan, re, im, re, im); });
+  TimeTransform(state, work,
+                [&](float* re, float* im) { fftwf_execute_split_dft(plan, re, im, re, im); });
   fftwf_destroy_plan(plan);
 }
 
@@ -231,7 +243,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   KernelPath best_path_ = KernelPath::kPortable;
 
  private:
-  void Ratio(const std::string& label, const std::string& numerator, const std::string& denominator) {
+  void Ratio(const std::string& label, const std::string& numerator,
+             const std::string& denominator) {
     const auto& a = times_[numerator];
     const auto& b = times_[denominator];
     const size_t count = std::min(a.size(), b.size());
@@ -239,8 +252,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::vector<double> ratios;
     for (size_t i = 0; i < count; ++i) ratios.push_back(a[i] / b[i]);
     std::sort(ratios.begin(), ratios.end());
-    const double median = count % 2 ? ratios[count / 2]
-                                    : (ratios[count / 2 - 1] + ratios[count / 2]) / 2;
+    const double median =
+        count % 2 ? ratios[count / 2] : (ratios[count / 2 - 1] + ratios[count / 2]) / 2;
     std::printf("  %-46s %6.2f  [%.2f, %.2f]\n", label.c_str(), median, ratios.front(),
                 ratios.back());
   }
@@ -273,8 +286,8 @@ void RegisterAll(KernelPath best) {
 int main(int argc, char** argv) {
   using namespace kelvrane;
   const KernelPath best = ActiveKernelPath();
-  std::printf("Kernel path chosen for this processor: %s (argument %d below)\n",
-              ActiveKernelName(), static_cast<int>(best));
+  std::printf("Kernel path chosen for this processor: %s (argument %d below)\n", ActiveKernelName(),
+              static_cast<int>(best));
   RegisterAll(best);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -50,7 +50,8 @@ void Run(benchmark::State& state, Synthesize synthesize) {
 template <double (*kSine)(double)>
 void ScalarSynthesis(int k, float* out) {
   const double denominator = k + 180.0;
-  for (int i = 0; i < kSamples; ++i) out[i] = static_cast<float>(kSine((i * kSignalPi) / denominator));
+  for (int i = 0; i < kSamples; ++i)
+    out[i] = static_cast<float>(kSine((i * kSignalPi) / denominator));
 }
 
 double LibrarySin(double x) { return std::sin(x); }
@@ -80,8 +81,8 @@ void OursAvx512Array(benchmark::State& state) {
   Run(state, ArraySynthesis<vector_math::SinArrayAvx512>);
 }
 
-__attribute__((target("avx2"), always_inline)) inline void Avx2Synthesis(
-    int k, float* out, __m256d (*sine)(__m256d)) {
+__attribute__((target("avx2"), always_inline)) inline void Avx2Synthesis(int k, float* out,
+                                                                         __m256d (*sine)(__m256d)) {
   const __m256d pi = _mm256_set1_pd(kSignalPi);
   const __m256d divisor = _mm256_set1_pd(k + 180.0);
   const __m256d four = _mm256_set1_pd(4.0);
@@ -160,8 +161,7 @@ class MedianRatioReporter : public benchmark::ConsoleReporter {
 
 void RegisterAll() {
   auto add = [](const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)->MeasureProcessCPUTime()->Unit(
-        benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(name, fn)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
   };
   add("GlibcScalar", GlibcScalar);
   add("OursScalar", OursScalar);

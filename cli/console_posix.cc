@@ -10,7 +10,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 void PrepareConsoleOutput() {}  // terminals here take UTF-8 as it is
 
-void WriteText(std::FILE* stream, std::string_view utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
+void WriteText(std::FILE* stream, std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 

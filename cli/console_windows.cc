@@ -1,4 +1,5 @@
 #include <windows.h>
+
 #include <io.h>
 #include <shellapi.h>
 
@@ -26,7 +27,8 @@ void PrepareConsoleOutput() {}
 void WriteText(std::FILE* stream, std::string_view utf8) {
   const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  if (utf8.empty() || handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+  if (utf8.empty() || handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      !GetConsoleMode(handle, &mode)) {
     std::fwrite(utf8.data(), 1, utf8.size(), stream);
     return;
   }
@@ -40,7 +42,8 @@ void WriteText(std::FILE* stream, std::string_view utf8) {
   while (left > 0) {
     DWORD written = 0;
     // Older consoles take at most some 64 KB per call.
-    if (!WriteConsoleW(handle, next, left < 8192 ? left : 8192, &written, nullptr) || written == 0) return;
+    if (!WriteConsoleW(handle, next, left < 8192 ? left : 8192, &written, nullptr) || written == 0)
+      return;
     next += written;
     left -= written;
   }
@@ -49,7 +52,8 @@ void WriteText(std::FILE* stream, std::string_view utf8) {
 bool StderrIsTerminal() {
   // _isatty is also true for the NUL device; a console answers GetConsoleMode.
   DWORD mode = 0;
-  return _isatty(_fileno(stderr)) != 0 && GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+  return _isatty(_fileno(stderr)) != 0 &&
+         GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
 }  // namespace kelvrane

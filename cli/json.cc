@@ -45,11 +45,21 @@ JsonWriter& JsonWriter::String(std::string_view utf8) {
       continue;
     }
     switch (c) {
-      case '"': m_text += "\\\""; break;
-      case '\\': m_text += "\\\\"; break;
-      case '\n': m_text += "\\n"; break;
-      case '\r': m_text += "\\r"; break;
-      case '\t': m_text += "\\t"; break;
+      case '"':
+        m_text += "\\\"";
+        break;
+      case '\\':
+        m_text += "\\\\";
+        break;
+      case '\n':
+        m_text += "\\n";
+        break;
+      case '\r':
+        m_text += "\\r";
+        break;
+      case '\t':
+        m_text += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char escape[8];

@@ -47,7 +47,8 @@ std::string Shown(const CString& text) { return TerminalSafe(ToUtf8(text)); }
 void PrintProgress(int run, int runs, int64_t elapsed_ms) {
   const int64_t shown = std::min<int64_t>(elapsed_ms, CBenchmarkRun::kRunMs);
   if (runs > 1) {
-    PrintErr("\rrun %d/%d: %.1f s of %.1f s ", run, runs, shown / 1000.0, CBenchmarkRun::kRunMs / 1000.0);
+    PrintErr("\rrun %d/%d: %.1f s of %.1f s ", run, runs, shown / 1000.0,
+             CBenchmarkRun::kRunMs / 1000.0);
   } else {
     PrintErr("\rrunning: %.1f s of %.1f s ", shown / 1000.0, CBenchmarkRun::kRunMs / 1000.0);
   }
@@ -151,8 +152,9 @@ void WriteSystemJson(JsonWriter& json, int processors, const SystemDescription& 
 }
 
 // The machine and the program, before any run's figures.
-void WriteMachineJson(JsonWriter& json, int threads, int processors, const SystemDescription& system,
-                      const CoreTopology& topology, const CString& handle) {
+void WriteMachineJson(JsonWriter& json, int threads, int processors,
+                      const SystemDescription& system, const CoreTopology& topology,
+                      const CString& handle) {
   WriteSystemJson(json, processors, system, topology);
   json.Key("threads").Int(threads);
   json.Key("handle").String(ToUtf8(handle));
@@ -196,19 +198,26 @@ void PrintJson(const std::vector<CompletedRun>& runs, const RunsSummary& summary
 }
 
 // Printed before the run, as the window shows it when it opens.
-void PrintSystemDescription(const SystemDescription& system, const CoreTopology& topology, const CString* handle) {
+void PrintSystemDescription(const SystemDescription& system, const CoreTopology& topology,
+                            const CString* handle) {
   PrintOut("CPU: %s\n", Shown(system.cpu_name).c_str());
   PrintOut("OS: %s\n", Shown(system.os_name).c_str());
-  PrintOut("Clock estimate: %s (cycle counter over one second)\n", Shown(system.clock_estimate).c_str());
+  PrintOut("Clock estimate: %s (cycle counter over one second)\n",
+           Shown(system.clock_estimate).c_str());
   PrintOut("Logical processors: %d\n", system.processors);
   if (topology.Mixed()) PrintOut("Core types: %s\n", topology.Description().c_str());
   if (handle != nullptr) PrintOut("Handle name: %s\n", Shown(*handle).c_str());
   switch (system.virtual_machine.state) {
     case VirtualMachineState::kGuest:
-      PrintOut("Virtual machine: yes (%s)\n", Shown(FromUtf8(system.virtual_machine.vendor)).c_str());
+      PrintOut("Virtual machine: yes (%s)\n",
+               Shown(FromUtf8(system.virtual_machine.vendor)).c_str());
       break;
-    case VirtualMachineState::kBareMetal: PrintOut("Virtual machine: no\n"); break;
-    case VirtualMachineState::kUnknown: PrintOut("Virtual machine: unknown\n"); break;
+    case VirtualMachineState::kBareMetal:
+      PrintOut("Virtual machine: no\n");
+      break;
+    case VirtualMachineState::kUnknown:
+      PrintOut("Virtual machine: unknown\n");
+      break;
   }
 }
 
@@ -222,7 +231,8 @@ std::string WhereText(const WorkerReport& worker) {
   }
   if (shares.empty() || worker.transforms <= 0) return {};
   if (shares.size() == 1) return ", on processor " + std::to_string(shares[0].processor);
-  std::sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return a.transforms > b.transforms; });
+  std::sort(shares.begin(), shares.end(),
+            [](const auto& a, const auto& b) { return a.transforms > b.transforms; });
   std::string text = ", on processors ";
   for (size_t i = 0; i < shares.size() && i < kListed; ++i) {
     char part[48];
@@ -238,7 +248,7 @@ std::string WhereText(const WorkerReport& worker) {
 void OpenOrShow(const std::string& encoded_url) {
   if (OpenUrlInBrowser(encoded_url) != OpenUrlResult::kOpened) {
     PrintErr("kelvrane-cli: could not open the URL in a browser; open it yourself:\n%s\n",
-                 encoded_url.c_str());
+             encoded_url.c_str());
   }
 }
 
@@ -260,8 +270,8 @@ int ViewResults(const CliOptions& options) {
 void PrintRun(const CompletedRun& run, int number, int runs) {
   if (runs > 1) PrintOut("Run %d\n", number);
   PrintOut("  Score: %d  (%lld transforms in %lld ms; spread %.1f%%)\n", run.score,
-              static_cast<long long>(run.report.transforms), static_cast<long long>(run.report.elapsed_ms),
-              run.report.spread);
+           static_cast<long long>(run.report.transforms),
+           static_cast<long long>(run.report.elapsed_ms), run.report.spread);
   PrintOut("  Clock: %s\n", ToUtf8(run.clock).c_str());
   for (size_t w = 0; w < run.report.workers.size(); ++w) {
     const WorkerReport& worker = run.report.workers[w];
@@ -270,16 +280,19 @@ void PrintRun(const CompletedRun& run, int number, int runs) {
   }
   for (const std::string& reason : run.report.disturbed_reasons) {
     if (reason == kReasonCpuShare) {
-      PrintOut("  DISTURBED: a worker got less than %.0f%% of the processor time it could have had;\n"
-                  "  another program was running. Do not trust this score.\n",
-                  CBenchmarkRun::kMinCpuShare * 100.0);
+      PrintOut(
+          "  DISTURBED: a worker got less than %.0f%% of the processor time it could have had;\n"
+          "  another program was running. Do not trust this score.\n",
+          CBenchmarkRun::kMinCpuShare * 100.0);
     } else if (reason == kReasonSpread) {
-      PrintOut("  DISTURBED: the pace varied by %.1f%% from second to second (the limit is %.0f%%);\n"
-                  "  the processors were taken away for a while. Do not trust this score.\n",
-                  run.report.spread, kMaxSpreadPercent);
+      PrintOut(
+          "  DISTURBED: the pace varied by %.1f%% from second to second (the limit is %.0f%%);\n"
+          "  the processors were taken away for a while. Do not trust this score.\n",
+          run.report.spread, kMaxSpreadPercent);
     } else if (reason == kReasonCoreTypes) {
-      PrintOut("  DISTURBED: the workers ran on both performance and efficiency cores in a way\n"
-               "  that changes the score; it depends on where the system put them.\n");
+      PrintOut(
+          "  DISTURBED: the workers ran on both performance and efficiency cores in a way\n"
+          "  that changes the score; it depends on where the system put them.\n");
     }
   }
   std::fflush(stdout);
@@ -315,8 +328,8 @@ int PerProcessor(const CliOptions& options) {
   const std::vector<int> numbers = ProcessProcessorNumbers();
   if (!options.json) {
     PrintSystemDescription(system, topology, nullptr);
-    PrintOut("One worker on each of %zu processors in turn, %.0f s each (transform kernel: %s)\n", numbers.size(),
-             CBenchmarkRun::kRunMs / 1000.0, ActiveKernelName());
+    PrintOut("One worker on each of %zu processors in turn, %.0f s each (transform kernel: %s)\n",
+             numbers.size(), CBenchmarkRun::kRunMs / 1000.0, ActiveKernelName());
     PrintOut("%s", PerProcessorHeader(topology.Mixed()).c_str());
     if (const int status = Finish(0); status != 0) return status;
   }
@@ -328,20 +341,24 @@ int PerProcessor(const CliOptions& options) {
     const Status status = run.Run(1, [&](int64_t elapsed) {
       if (StopRequestSignal() != 0) run.RequestStop();
       if (show_progress) {
-        PrintErr("\rprocessor %d (%zu of %zu): %.1f s of %.1f s ", numbers[i], i + 1, numbers.size(),
-                 std::min<int64_t>(elapsed, CBenchmarkRun::kRunMs) / 1000.0, CBenchmarkRun::kRunMs / 1000.0);
+        PrintErr("\rprocessor %d (%zu of %zu): %.1f s of %.1f s ", numbers[i], i + 1,
+                 numbers.size(), std::min<int64_t>(elapsed, CBenchmarkRun::kRunMs) / 1000.0,
+                 CBenchmarkRun::kRunMs / 1000.0);
       }
     });
     if (show_progress) EndProgressLine();
     if (status.code() == Status::Code::kInterrupted) break;
     if (!status.ok()) {
-      PrintErr("kelvrane-cli: %s (%s)\n", status.message().c_str(), ToUtf8(UserMessage(status)).c_str());
+      PrintErr("kelvrane-cli: %s (%s)\n", status.message().c_str(),
+               ToUtf8(UserMessage(status)).c_str());
       return Finish(kExitFailed);
     }
     runs.push_back({numbers[i], topology.types.Of(numbers[i]), run.m_nScore, run.LastReport()});
     if (runs.back().PinnedShare() < 1.0) {
-      PrintErr("kelvrane-cli: the worker for processor %d did not stay on it (%.0f%% of its transforms)\n",
-               numbers[i], runs.back().PinnedShare() * 100.0);
+      PrintErr(
+          "kelvrane-cli: the worker for processor %d did not stay on it (%.0f%% of its "
+          "transforms)\n",
+          numbers[i], runs.back().PinnedShare() * 100.0);
     }
     if (!options.json) {
       PrintOut("%s", PerProcessorRow(runs.back(), topology.Mixed()).c_str());
@@ -350,8 +367,8 @@ int PerProcessor(const CliOptions& options) {
   }
   const int signal_number = StopRequestSignal();
   if (signal_number != 0) {
-    PrintErr("kelvrane-cli: stopped by %s after %zu of %zu processors\n", StopSignalName(signal_number),
-             runs.size(), numbers.size());
+    PrintErr("kelvrane-cli: stopped by %s after %zu of %zu processors\n",
+             StopSignalName(signal_number), runs.size(), numbers.size());
   }
   if (options.json) {
     JsonWriter json;
@@ -391,7 +408,8 @@ int Main(int argc, char** argv) {
   const int processors = LogicalProcessorCount();
   int32_t threads = processors;
   if (options.threads_text && !ParseDecimalInt32(*options.threads_text, &threads)) {
-    return Finish(Refuse({"--threads", Status::NotInteger(Shown(*options.threads_text))}, options.json));
+    return Finish(
+        Refuse({"--threads", Status::NotInteger(Shown(*options.threads_text))}, options.json));
   }
   if (Status status = CheckThreadCount(threads, processors); !status.ok()) {
     return Finish(Refuse({"--threads", std::move(status)}, options.json));
@@ -402,18 +420,21 @@ int Main(int argc, char** argv) {
   // Only a submission carries the name; it is refused before a run is wasted.
   if (submitting) {
     if (handle.FromProfile() && handle.profile_status != ProfileStatus::kOk) {
-      return Finish(Refuse(HandleRefusal(handle, Status::ProfileNotClean(ProfileStatusText(handle.profile_status))),
-                           options.json, handle.profile_path));
+      return Finish(Refuse(
+          HandleRefusal(handle, Status::ProfileNotClean(ProfileStatusText(handle.profile_status))),
+          options.json, handle.profile_path));
     }
     if (Status status = CheckHandleName(handle.name); !status.ok()) {
-      return Finish(Refuse(HandleRefusal(handle, std::move(status)), options.json, handle.profile_path));
+      return Finish(
+          Refuse(HandleRefusal(handle, std::move(status)), options.json, handle.profile_path));
     }
     if (KernelPathNarrowed()) {
-      return Finish(Refuse({"KELVRANE_KERNEL", Status::Usage(std::string("the transform kernel is narrowed to ") +
-                                                             ActiveKernelName() +
-                                                             " below this processor's best: such a score compares "
-                                                             "kernel paths and is not sent; unset KELVRANE_KERNEL")},
-                           options.json));
+      return Finish(Refuse(
+          {"KELVRANE_KERNEL",
+           Status::Usage(std::string("the transform kernel is narrowed to ") + ActiveKernelName() +
+                         " below this processor's best: such a score compares "
+                         "kernel paths and is not sent; unset KELVRANE_KERNEL")},
+          options.json));
     }
   }
 
@@ -423,7 +444,7 @@ int Main(int argc, char** argv) {
   if (!options.json) {
     PrintSystemDescription(system, topology, &handle.name);
     PrintOut("Threads: %d (of %d logical processors; transform kernel: %s)\n", threads, processors,
-                ActiveKernelName());
+             ActiveKernelName());
     // Nothing is measured for an output that cannot be written.
     if (const int status = Finish(0); status != 0) return status;
   }
@@ -451,13 +472,13 @@ int Main(int argc, char** argv) {
     } else if (runs > 1) {
       // The object comes at the end; meanwhile each run is reported as it ends.
       PrintErr("run %d/%d: score %d%s\n", r, runs, run.m_nScore,
-                   run.LastReport().disturbed ? " (disturbed)" : "");
+               run.LastReport().disturbed ? " (disturbed)" : "");
     }
   }
 
   if (const int signal_number = StopRequestSignal(); signal_number != 0) {
     PrintErr("kelvrane-cli: stopped by %s after %zu of %d runs\n", StopSignalName(signal_number),
-                 completed.size(), runs);
+             completed.size(), runs);
     if (!completed.empty()) {
       const RunsSummary summary = Summarize(completed);
       if (options.json) {
@@ -480,12 +501,14 @@ int Main(int argc, char** argv) {
     CString url;
     // The thread count of the run that produced the score goes beside it.
     const ResultNumbers numbers{chosen.score, processors, chosen.report.threads};
-    const MeasurementFacts facts{kProgramVersion,         kWorkloadRevision,   ActiveKernelName(),
-                                 chosen.report.disturbed, chosen.report.spread, system.virtual_machine.IsGuest()};
-    if (Status status =
-            BuildSubmissionUrl(handle.name, system.cpu_name, system.os_name, chosen.clock, numbers, facts, &url);
+    const MeasurementFacts facts{kProgramVersion,      kWorkloadRevision,
+                                 ActiveKernelName(),   chosen.report.disturbed,
+                                 chosen.report.spread, system.virtual_machine.IsGuest()};
+    if (Status status = BuildSubmissionUrl(handle.name, system.cpu_name, system.os_name,
+                                           chosen.clock, numbers, facts, &url);
         !status.ok()) {
-      return Finish(Refuse(HandleRefusal(handle, std::move(status)), options.json, handle.profile_path));
+      return Finish(
+          Refuse(HandleRefusal(handle, std::move(status)), options.json, handle.profile_path));
     }
     encoded_url = EncodeUrlForHandOver(url);
   }

@@ -39,7 +39,8 @@ struct CliRefusal {
 // Parses argv[1..]. Unknown options, missing values, a bad --runs and
 // options that conflict or would be ignored are refused: false, with
 // *refusal set (the subject safe to print); the options are then unspecified.
-bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, CliRefusal* refusal);
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
+                     CliRefusal* refusal);
 
 // The text of --help.
 std::string CliUsage();

@@ -25,17 +25,19 @@ ProcessorSpread SpreadOf(const std::vector<ProcessorRun>& runs) {
 }
 
 std::string PerProcessorHeader(bool core_types) {
-  return core_types ? "Processor  Core type      Score  CPU share\n" : "Processor    Score  CPU share\n";
+  return core_types ? "Processor  Core type      Score  CPU share\n"
+                    : "Processor    Score  CPU share\n";
 }
 
 std::string PerProcessorRow(const ProcessorRun& run, bool core_types) {
   char line[160];
   const char* mark = run.report.disturbed ? "  DISTURBED" : "";
   if (core_types) {
-    std::snprintf(line, sizeof line, "%9d  %-11s  %7d  %8.0f%%%s\n", run.processor, CoreTypeName(run.type), run.score,
-                  run.CpuShare() * 100.0, mark);
+    std::snprintf(line, sizeof line, "%9d  %-11s  %7d  %8.0f%%%s\n", run.processor,
+                  CoreTypeName(run.type), run.score, run.CpuShare() * 100.0, mark);
   } else {
-    std::snprintf(line, sizeof line, "%9d  %7d  %8.0f%%%s\n", run.processor, run.score, run.CpuShare() * 100.0, mark);
+    std::snprintf(line, sizeof line, "%9d  %7d  %8.0f%%%s\n", run.processor, run.score,
+                  run.CpuShare() * 100.0, mark);
   }
   return line;
 }
@@ -44,7 +46,8 @@ std::string PerProcessorSpreadLine(const std::vector<ProcessorRun>& runs) {
   if (runs.size() < 2) return {};
   const ProcessorSpread spread = SpreadOf(runs);
   char line[160];
-  std::snprintf(line, sizeof line, "Spread: %.1f%% (fastest: processor %d, %d; slowest: processor %d, %d)\n",
+  std::snprintf(line, sizeof line,
+                "Spread: %.1f%% (fastest: processor %d, %d; slowest: processor %d, %d)\n",
                 spread.percent, runs[spread.fastest].processor, runs[spread.fastest].score,
                 runs[spread.slowest].processor, runs[spread.slowest].score);
   return line;
@@ -60,14 +63,15 @@ void WriteProcessorShares(JsonWriter& json, const WorkerReport& worker) {
     } else {
       json.Null();
     }
-    json.Key("share").Double(worker.transforms > 0 ? static_cast<double>(share.transforms) / worker.transforms : 0.0,
-                             4);
+    json.Key("share").Double(
+        worker.transforms > 0 ? static_cast<double>(share.transforms) / worker.transforms : 0.0, 4);
     json.EndObject();
   }
   json.EndArray();
 }
 
-void WritePerProcessorJson(JsonWriter& json, const std::vector<ProcessorRun>& runs, bool core_types) {
+void WritePerProcessorJson(JsonWriter& json, const std::vector<ProcessorRun>& runs,
+                           bool core_types) {
   json.Key("per_processor").BeginArray();
   for (const ProcessorRun& run : runs) {
     json.BeginObject();

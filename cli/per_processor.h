@@ -43,7 +43,8 @@ std::string PerProcessorRow(const ProcessorRun& run, bool core_types);
 std::string PerProcessorSpreadLine(const std::vector<ProcessorRun>& runs);
 
 // "per_processor" (one object per run) and "per_processor_spread" (percent).
-void WritePerProcessorJson(JsonWriter& json, const std::vector<ProcessorRun>& runs, bool core_types);
+void WritePerProcessorJson(JsonWriter& json, const std::vector<ProcessorRun>& runs,
+                           bool core_types);
 
 // A worker's processors as JSON: [{"processor": n, "share": s}, ...], the
 // share of its transforms done on each.

@@ -21,10 +21,15 @@ constexpr DWORD kCloseGraceMs = 4500;
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   int signal_number = 0;
   switch (event) {
-    case CTRL_C_EVENT: signal_number = SIGINT; break;
+    case CTRL_C_EVENT:
+      signal_number = SIGINT;
+      break;
     case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT: signal_number = SIGTERM; break;
-    default: return FALSE;
+    case CTRL_CLOSE_EVENT:
+      signal_number = SIGTERM;
+      break;
+    default:
+      return FALSE;
   }
   // The first request is ours to honour; a second of the same kind goes on
   // to the default handler, so an impatient second Ctrl-C still ends the
@@ -32,7 +37,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   int expected = 0;
   if (g_stop_signal.compare_exchange_strong(expected, signal_number)) {
     // The process ends when this returns: the runs are printed meanwhile.
-    if (event == CTRL_CLOSE_EVENT && g_stop_handled != nullptr) WaitForSingleObject(g_stop_handled, kCloseGraceMs);
+    if (event == CTRL_CLOSE_EVENT && g_stop_handled != nullptr)
+      WaitForSingleObject(g_stop_handled, kCloseGraceMs);
     return TRUE;
   }
   return expected == signal_number ? FALSE : TRUE;

@@ -7,11 +7,12 @@
 
 namespace kelvrane {
 
-HandleChoice ChooseHandleName(const std::optional<CString>& given, const std::string& profile_path) {
+HandleChoice ChooseHandleName(const std::optional<CString>& given,
+                              const std::string& profile_path) {
   if (given) return {*given, {}};
   HandleChoice choice{{}, profile_path};
-  choice.name = ReadProfileString(profile_path, kProfileSection, kProfileHandleNameKey, kDefaultHandleName,
-                                  &choice.profile_status);
+  choice.name = ReadProfileString(profile_path, kProfileSection, kProfileHandleNameKey,
+                                  kDefaultHandleName, &choice.profile_status);
   return choice;
 }
 

@@ -15,9 +15,12 @@ enum class CoreType : signed char { kUnknown, kPerformance, kEfficiency };
 // "performance", "efficiency" or "unknown": the words the JSON output uses.
 inline const char* CoreTypeName(CoreType type) {
   switch (type) {
-    case CoreType::kPerformance: return "performance";
-    case CoreType::kEfficiency: return "efficiency";
-    case CoreType::kUnknown: break;
+    case CoreType::kPerformance:
+      return "performance";
+    case CoreType::kEfficiency:
+      return "efficiency";
+    case CoreType::kUnknown:
+      break;
   }
   return "unknown";
 }
@@ -32,7 +35,8 @@ struct ProcessorCoreTypes {
 
   bool Mixed() const { return !by_processor.empty(); }
   CoreType Of(int processor) const {
-    if (processor < 0 || static_cast<size_t>(processor) >= by_processor.size()) return CoreType::kUnknown;
+    if (processor < 0 || static_cast<size_t>(processor) >= by_processor.size())
+      return CoreType::kUnknown;
     return by_processor[static_cast<size_t>(processor)];
   }
 };

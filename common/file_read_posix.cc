@@ -8,7 +8,8 @@
 
 namespace kelvrane {
 
-FileReadStatus ReadFileHead(const std::string& path, size_t max_bytes, std::string* text, bool* truncated) {
+FileReadStatus ReadFileHead(const std::string& path, size_t max_bytes, std::string* text,
+                            bool* truncated) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? FileReadStatus::kMissing : FileReadStatus::kFailed;
   struct stat info {};

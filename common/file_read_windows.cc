@@ -5,15 +5,16 @@
 
 namespace kelvrane {
 
-FileReadStatus ReadFileHead(const std::string& path, size_t max_bytes, std::string* text, bool* truncated) {
+FileReadStatus ReadFileHead(const std::string& path, size_t max_bytes, std::string* text,
+                            bool* truncated) {
   // Others may go on reading, writing or replacing the file meanwhile.
   const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
     return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? FileReadStatus::kMissing
-                                                                        : FileReadStatus::kFailed;
+                                                                      : FileReadStatus::kFailed;
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
@@ -28,8 +29,8 @@ FileReadStatus ReadFileHead(const std::string& path, size_t max_bytes, std::stri
   while (length < text->size()) {
     const size_t want = text->size() - length;
     DWORD got = 0;
-    if (!ReadFile(file, text->data() + length, want > 0x40000000 ? 0x40000000 : static_cast<DWORD>(want), &got,
-                  nullptr)) {
+    if (!ReadFile(file, text->data() + length,
+                  want > 0x40000000 ? 0x40000000 : static_cast<DWORD>(want), &got, nullptr)) {
       failed = true;
       break;
     }

@@ -86,9 +86,11 @@ ReplaceStatus ReplaceFileAtomically(const std::string& path, std::string_view by
   struct stat entry {};
   if (lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
     struct stat named {};
-    if (stat(path.c_str(), &named) != 0) return errno == ENOENT ? ReplaceStatus::kDanglingLink : ReplaceStatus::kFailed;
+    if (stat(path.c_str(), &named) != 0)
+      return errno == ENOENT ? ReplaceStatus::kDanglingLink : ReplaceStatus::kFailed;
     // A link someone else planted must not make us replace what it names.
-    if (entry.st_uid != named.st_uid || (me != 0 && entry.st_uid != me)) return ReplaceStatus::kNotOwned;
+    if (entry.st_uid != named.st_uid || (me != 0 && entry.st_uid != me))
+      return ReplaceStatus::kNotOwned;
     char* resolved = realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return ReplaceStatus::kFailed;
     target = resolved;

@@ -24,7 +24,8 @@ bool CreateFolders(const std::wstring& folder) {
       if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
       continue;
     }
-    if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      return false;
   }
   return true;
 }
@@ -42,32 +43,37 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 // A name beside the target that this process has not used yet.
 std::wstring NameBeside(const std::wstring& target, const wchar_t* suffix) {
   static std::atomic<unsigned> counter{0};
-  return target + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(counter++) + suffix;
+  return target + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
+         std::to_wstring(counter++) + suffix;
 }
 
 // A new, empty file beside the target whose name no one else uses.
 HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring* temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temp = NameBeside(target, L".tmp");
-    const HANDLE file = CreateFileW(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+    const HANDLE file = CreateFileW(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
   return INVALID_HANDLE_VALUE;
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // Another program (antivirus, the indexer, a backup tool) has the file open
 // for a moment.
 bool HeldByAnotherProgram(uint32_t error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
 }
 
 // The file system can't replace in place (some network shares): a replacing
 // move is the way left.
 bool ReplaceUnsupported(uint32_t error) {
-  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER;
+  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_INVALID_PARAMETER;
 }
 
 constexpr int kReplaceAttempts = 10;
@@ -75,9 +81,10 @@ constexpr DWORD kReplaceRetryMs = 50;
 
 }  // namespace
 
-uint32_t SystemReplaceFile(const std::wstring& target, const std::wstring& replacement, const std::wstring& backup) {
-  if (ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                   nullptr)) {
+uint32_t SystemReplaceFile(const std::wstring& target, const std::wstring& replacement,
+                           const std::wstring& backup) {
+  if (ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(),
+                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     return 0;
   }
   const DWORD error = GetLastError();
@@ -97,13 +104,15 @@ uint32_t SwapInReplacement(const std::wstring& target, const std::wstring& repla
     }
     if (error == 0) error = ERROR_FILE_NOT_FOUND;
     // The old file may have been moved to the backup name and left there.
-    if (!Exists(target) && Exists(backup)) MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    if (!Exists(target) && Exists(backup))
+      MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     if (!Exists(target)) return error;  // the backup stays: the one copy of the old file
     DeleteFileW(backup.c_str());
     if (!HeldByAnotherProgram(error)) break;
   }
   if (ReplaceUnsupported(error) &&
-      MoveFileExW(replacement.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      MoveFileExW(replacement.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return 0;
   }
   return error;
@@ -117,12 +126,14 @@ ReplaceStatus ReplaceFileAtomically(const std::string& path, std::string_view by
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists) {
     // A link would be replaced by a plain file: where to write is unclear.
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    if ((attributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
       return ReplaceStatus::kNotRegular;
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return ReplaceStatus::kReadOnly;
-    const HANDLE file = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       BY_HANDLE_FILE_INFORMATION info{};
       const bool linked = GetFileInformationByHandle(file, &info) && info.nNumberOfLinks > 1;
@@ -144,7 +155,8 @@ ReplaceStatus ReplaceFileAtomically(const std::string& path, std::string_view by
     // ReplaceFileW keeps the old file's attributes and permissions; a new
     // file is simply moved into place.
     ok = exists ? SwapInReplacement(target, temp, &SystemReplaceFile) == 0
-                : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                : MoveFileExW(temp.c_str(), target.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
   if (!ok) {
     DeleteFileW(temp.c_str());

@@ -19,11 +19,12 @@ namespace kelvrane {
 
 // ReplaceFileW's shape: replaces `target` by `replacement`, keeping the old
 // file as `backup`; returns 0 or the system's error code.
-using ReplaceFileCall =
-    std::function<uint32_t(const std::wstring& target, const std::wstring& replacement, const std::wstring& backup)>;
+using ReplaceFileCall = std::function<uint32_t(
+    const std::wstring& target, const std::wstring& replacement, const std::wstring& backup)>;
 
 // The system's own ReplaceFileW.
-uint32_t SystemReplaceFile(const std::wstring& target, const std::wstring& replacement, const std::wstring& backup);
+uint32_t SystemReplaceFile(const std::wstring& target, const std::wstring& replacement,
+                           const std::wstring& backup);
 
 // Puts the existing `target`'s place to `replacement` through `replace`.
 // Returns 0 when `target` holds the replacement; else the last error, with

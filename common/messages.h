@@ -29,7 +29,8 @@ inline constexpr char16_t kMsgNotMeasured[] = u"まだ、計測されていま�
 inline constexpr char16_t kMsgHandleNameChars[] = u"ﾊﾝﾄﾞﾙﾈｰﾑに & = ! の文字を入れないでください。";
 // Sending a disturbed score asks first; No is the default.
 inline constexpr char16_t kMsgSendDisturbed[] =
-    u"このスコアは計測が乱れた回のもの（※）です。\n送ると結果サイトに表示されますが、順位や中央値には数えられません。\n送りますか？";
+    u"このスコアは計測が乱れた回のもの（※）です。\n送ると結果サイトに表示されますが、順位や中央値に"
+    u"は数えられません。\n送りますか？";
 // A run whose transform kernel an environment variable narrowed compares
 // kernels and is not sent.
 inline constexpr char16_t kMsgKernelNarrowed[] =
@@ -37,7 +38,8 @@ inline constexpr char16_t kMsgKernelNarrowed[] =
     u"KELVRANE_KERNEL を外して計測し直してください。";
 // The window's own addition: the profile file (%1) was left as it was, for
 // the reason %2 (ProfileStatusWords).
-inline constexpr char16_t kMsgProfileNotSaved[] = u"ﾊﾝﾄﾞﾙﾈｰﾑを保存できませんでした。ファイル %1 は変更していません。\n%2";
+inline constexpr char16_t kMsgProfileNotSaved[] =
+    u"ﾊﾝﾄﾞﾙﾈｰﾑを保存できませんでした。ファイル %1 は変更していません。\n%2";
 
 // Replaces %1, %2, ... (up to %9) with the given texts.
 inline CString FormatMessageText(const char16_t* pattern, std::initializer_list<CString> args) {
@@ -65,21 +67,29 @@ inline CString DecimalText(long long value) {
 // window never meets (an interrupted run, a command-line usage error).
 inline CString UserMessage(const Status& status) {
   switch (status.code()) {
-    case Status::Code::kNotInteger: return kMsgEnterInteger;
+    case Status::Code::kNotInteger:
+      return kMsgEnterInteger;
     case Status::Code::kOutOfRange:
-      return FormatMessageText(kMsgIntegerRange, {DecimalText(status.lower()), DecimalText(status.upper())});
-    case Status::Code::kTooManyThreads: return kMsgTooManyThreads;
-    case Status::Code::kTooLong: return FormatMessageText(kMsgMaxChars, {DecimalText(status.upper())});
-    case Status::Code::kForbiddenCharacter: return kMsgHandleNameChars;
-    case Status::Code::kNotMeasured: return kMsgNotMeasured;
+      return FormatMessageText(kMsgIntegerRange,
+                               {DecimalText(status.lower()), DecimalText(status.upper())});
+    case Status::Code::kTooManyThreads:
+      return kMsgTooManyThreads;
+    case Status::Code::kTooLong:
+      return FormatMessageText(kMsgMaxChars, {DecimalText(status.upper())});
+    case Status::Code::kForbiddenCharacter:
+      return kMsgHandleNameChars;
+    case Status::Code::kNotMeasured:
+      return kMsgNotMeasured;
     case Status::Code::kThreadCreationFailed:
       // The system's own reason follows the window's sentence.
       return CString(kMsgThreadCreationFailed) + u" (" +
              FromUtf8(std::generic_category().message(status.error_number())) + u")";
     case Status::Code::kOk:
     case Status::Code::kInterrupted:
-    case Status::Code::kUsage: break;
-    case Status::Code::kProfileNotClean: break;
+    case Status::Code::kUsage:
+      break;
+    case Status::Code::kProfileNotClean:
+      break;
   }
   return {};
 }

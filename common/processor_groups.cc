@@ -18,7 +18,8 @@ int LeastFilledGroup(std::span<const int> group_sizes, std::span<const int> thre
       continue;
     }
     // threads / size below the best one's, compared without division.
-    const int64_t best_threads = static_cast<size_t>(best) < threads_in_group.size() ? threads_in_group[best] : 0;
+    const int64_t best_threads =
+        static_cast<size_t>(best) < threads_in_group.size() ? threads_in_group[best] : 0;
     if (threads * group_sizes[best] < best_threads * group_sizes[g]) best = static_cast<int>(g);
   }
   return best;

@@ -28,7 +28,8 @@ const std::vector<int> g_startup_processors = [] {
   if (GetProcessGroupAffinity(GetCurrentProcess(), &count, groups) && count > 1) {
     for (USHORT i = 0; i < count; ++i) {
       const DWORD active = GetActiveProcessorCount(groups[i]);
-      AddGroup(groups[i], active >= kGroupSize ? ~KAFFINITY{0} : (KAFFINITY{1} << active) - 1, &numbers);
+      AddGroup(groups[i], active >= kGroupSize ? ~KAFFINITY{0} : (KAFFINITY{1} << active) - 1,
+               &numbers);
     }
     return numbers;
   }

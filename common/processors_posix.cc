@@ -54,9 +54,7 @@ void* Trampoline(void* raw) {
 
 }  // namespace
 
-int LogicalProcessorCount() {
-  return g_startup.valid ? CPU_COUNT(&g_startup.set) : 1;
-}
+int LogicalProcessorCount() { return g_startup.valid ? CPU_COUNT(&g_startup.set) : 1; }
 
 void BindCurrentThreadToFirstProcessor() {
   if (!g_startup.valid) return;

@@ -1,4 +1,5 @@
 #include <windows.h>
+
 #include <process.h>
 
 #include <cerrno>
@@ -46,11 +47,13 @@ struct Groups {
 Groups ReadGroups() {
   Groups groups;
   const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-  auto group_count = Lookup<GetActiveProcessorGroupCountFn>(kernel32, "GetActiveProcessorGroupCount");
+  auto group_count =
+      Lookup<GetActiveProcessorGroupCountFn>(kernel32, "GetActiveProcessorGroupCount");
   auto processor_count = Lookup<GetActiveProcessorCountFn>(kernel32, "GetActiveProcessorCount");
   auto set_affinity = Lookup<SetThreadGroupAffinityFn>(kernel32, "SetThreadGroupAffinity");
   auto get_affinity = Lookup<GetThreadGroupAffinityFn>(kernel32, "GetThreadGroupAffinity");
-  if (group_count == nullptr || processor_count == nullptr || set_affinity == nullptr || get_affinity == nullptr) {
+  if (group_count == nullptr || processor_count == nullptr || set_affinity == nullptr ||
+      get_affinity == nullptr) {
     return groups;
   }
   const WORD count = group_count();
@@ -63,7 +66,8 @@ Groups ReadGroups() {
   if (!get_affinity(GetCurrentThread(), &own) || own.Group >= count) return groups;
   if (static_cast<uint64_t>(own.Mask) != GroupProcessorMask(sizes[own.Group])) return groups;
   // Every group counted at once must agree with the groups one by one.
-  if (static_cast<int>(processor_count(ALL_PROCESSOR_GROUPS)) != TotalGroupProcessors(sizes)) return groups;
+  if (static_cast<int>(processor_count(ALL_PROCESSOR_GROUPS)) != TotalGroupProcessors(sizes))
+    return groups;
   groups.sizes = std::move(sizes);
   groups.set_affinity = set_affinity;
   return groups;
@@ -140,7 +144,8 @@ int StartThreadOnProcessProcessors(unsigned int (*proc)(void*), void* arg, Threa
   auto call = std::make_unique<Call>(Call{proc, arg});
   // Created suspended so that its processors are set before it runs a single
   // instruction on its creator's one.
-  const uintptr_t thread = _beginthreadex(nullptr, 0, &Trampoline, call.get(), CREATE_SUSPENDED, nullptr);
+  const uintptr_t thread =
+      _beginthreadex(nullptr, 0, &Trampoline, call.get(), CREATE_SUSPENDED, nullptr);
   if (thread == 0) {
     const int err = errno;  // the C runtime's reason, as on POSIX systems
     return err != 0 ? err : EAGAIN;

@@ -46,18 +46,18 @@ inline constexpr size_t kProfileMaxBytes = 256 * 1024;
 // How reading or writing the profile went. Whatever is not kOk leaves the file
 // as it was; ProfileStatusText says why, for a caller that shows it.
 enum class ProfileStatus {
-  kOk,           // read (or missing: the default), written, or already held the value
-  kNoPath,       // no place for the profile is known
-  kBadName,      // a section or key name that could not be found again once written
-  kUnreadable,   // could not be read, or is no regular file
-  kTooLarge,     // over kProfileMaxBytes
-  kNotText,      // holds a zero byte, or is UTF-16: no profile of ours
-  kNotUtf8,      // text in another encoding (Shift-JIS, say): rewriting would lose it
-  kReadOnly,     // the user took the write permission away
-  kNotOwned,     // the file, or a link to it, belongs to another user
-  kDanglingLink, // a symbolic link to a file that is not there
-  kHardLinked,   // the file has other names that a replacement would cut off
-  kWriteFailed,  // the system refused the write (full disk, folder not writable...)
+  kOk,            // read (or missing: the default), written, or already held the value
+  kNoPath,        // no place for the profile is known
+  kBadName,       // a section or key name that could not be found again once written
+  kUnreadable,    // could not be read, or is no regular file
+  kTooLarge,      // over kProfileMaxBytes
+  kNotText,       // holds a zero byte, or is UTF-16: no profile of ours
+  kNotUtf8,       // text in another encoding (Shift-JIS, say): rewriting would lose it
+  kReadOnly,      // the user took the write permission away
+  kNotOwned,      // the file, or a link to it, belongs to another user
+  kDanglingLink,  // a symbolic link to a file that is not there
+  kHardLinked,    // the file has other names that a replacement would cut off
+  kWriteFailed,   // the system refused the write (full disk, folder not writable...)
 };
 
 // One English sentence for `status` ("" for kOk).
@@ -78,8 +78,9 @@ std::string ProfileFilePath();
 // unreadable, too large or not text (a zero byte, UTF-16), or has no such
 // key. A key present with an empty value gives the empty text.
 // Bytes that are no UTF-8 read as U+FFFD (and *status says kNotUtf8).
-CString ReadProfileString(const std::string& path, std::u16string_view section, std::u16string_view key,
-                          std::u16string_view default_value, ProfileStatus* status = nullptr);
+CString ReadProfileString(const std::string& path, std::u16string_view section,
+                          std::u16string_view key, std::u16string_view default_value,
+                          ProfileStatus* status = nullptr);
 
 // Sets `key` in `section` to `value`, keeping every other line of the file as
 // it was (the section and key are added at the end when missing). Creates the
@@ -90,8 +91,9 @@ CString ReadProfileString(const std::string& path, std::u16string_view section, 
 // that ReadProfileString could not read cleanly is never rewritten: false.
 // The file is replaced whole and atomically, keeping its owner and mode (see
 // common/file_replace.h for links and for running as root).
-bool WriteProfileString(const std::string& path, std::u16string_view section, std::u16string_view key,
-                        std::u16string_view value, ProfileStatus* status = nullptr);
+bool WriteProfileString(const std::string& path, std::u16string_view section,
+                        std::u16string_view key, std::u16string_view value,
+                        ProfileStatus* status = nullptr);
 
 }  // namespace kelvrane
 

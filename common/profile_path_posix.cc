@@ -23,7 +23,8 @@ std::string ProfileFilePath() {
   return folder + "/kelvrane/kelvrane.INI";
 }
 
-std::optional<CString> ReadEarlierProfileValue(const std::string&, std::u16string_view, std::u16string_view) {
+std::optional<CString> ReadEarlierProfileValue(const std::string&, std::u16string_view,
+                                               std::u16string_view) {
   return std::nullopt;  // the profile has always lived in the user's config folder here
 }
 

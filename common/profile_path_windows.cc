@@ -37,20 +37,23 @@ std::vector<std::wstring> EarlierProfilePlaces() {
   const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
   // "C:\Windows" is kept as "VirtualStore\Windows": the path without its drive.
   if (local != nullptr && local[0] != L'\0' && folder.size() > 2 && folder[1] == L':') {
-    places.push_back(std::wstring(local) + L"\\VirtualStore" + folder.substr(2) + L"\\kelvrane.INI");
+    places.push_back(std::wstring(local) + L"\\VirtualStore" + folder.substr(2) +
+                     L"\\kelvrane.INI");
   }
   places.push_back(folder + L"\\kelvrane.INI");
   return places;
 }
 
-std::optional<CString> ReadValueAt(const std::wstring& file, std::u16string_view section, std::u16string_view key) {
+std::optional<CString> ReadValueAt(const std::wstring& file, std::u16string_view section,
+                                   std::u16string_view key) {
   if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   const std::wstring wide_section(section.begin(), section.end());
   const std::wstring wide_key(key.begin(), key.end());
   // A default no stored value can equal tells a missing key from any value.
   constexpr wchar_t kAbsent[] = L"\x1\x2\x3";
   wchar_t value[1024] = {};
-  GetPrivateProfileStringW(wide_section.c_str(), wide_key.c_str(), kAbsent, value, 1024, file.c_str());
+  GetPrivateProfileStringW(wide_section.c_str(), wide_key.c_str(), kAbsent, value, 1024,
+                           file.c_str());
   const std::wstring read = value;
   if (read == kAbsent) return std::nullopt;
   return CString(read.begin(), read.end());

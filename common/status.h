@@ -17,16 +17,16 @@ class Status {
  public:
   enum class Code : uint8_t {
     kOk = 0,
-    kNotInteger,          // the text is no decimal integer
-    kOutOfRange,          // outside [lower(), upper()]
-    kTooManyThreads,      // more than upper() threads: twice the processor count
-    kTooLong,             // more than upper() characters
-    kForbiddenCharacter,  // a character the query cannot carry
-    kNotMeasured,         // nothing measured yet, so there is nothing to send
+    kNotInteger,            // the text is no decimal integer
+    kOutOfRange,            // outside [lower(), upper()]
+    kTooManyThreads,        // more than upper() threads: twice the processor count
+    kTooLong,               // more than upper() characters
+    kForbiddenCharacter,    // a character the query cannot carry
+    kNotMeasured,           // nothing measured yet, so there is nothing to send
     kThreadCreationFailed,  // error_number() says why
-    kInterrupted,         // stopped on request before the run was over
-    kUsage,               // a command-line option unknown, missing a value or in conflict
-    kProfileNotClean,     // the profile file could not be read cleanly; message() says why
+    kInterrupted,           // stopped on request before the run was over
+    kUsage,                 // a command-line option unknown, missing a value or in conflict
+    kProfileNotClean,       // the profile file could not be read cleanly; message() says why
   };
 
   // Success.

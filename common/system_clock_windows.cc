@@ -7,7 +7,8 @@ namespace {
 
 const int64_t g_counter_frequency = [] {
   LARGE_INTEGER frequency;
-  return QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0 ? frequency.QuadPart : int64_t{0};
+  return QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0 ? frequency.QuadPart
+                                                                         : int64_t{0};
 }();
 
 }  // namespace

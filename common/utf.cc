@@ -85,7 +85,8 @@ CString FromUtf8(std::string_view bytes) {
       if ((b & 0xC0) != 0x80) break;
       c = (c << 6) | (b & 0x3F);
     }
-    if (j <= static_cast<size_t>(extra) || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    if (j <= static_cast<size_t>(extra) || c < min || c > 0x10FFFF ||
+        (c >= 0xD800 && c <= 0xDFFF)) {
       // Skip the lead byte and whatever continuation bytes it validly claimed.
       out += static_cast<char16_t>(kReplacement);
       i += j;

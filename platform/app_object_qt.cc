@@ -16,7 +16,6 @@ namespace {
 QString g_program;
 QStringList g_heldMessages;
 
-
 // The line for the program `program` (its file name), from the
 // environment's QT_QPA_PLATFORM and DISPLAY.
 QString NoDisplayMessage(const QString& program) {
@@ -24,17 +23,21 @@ QString NoDisplayMessage(const QString& program) {
   const QString display = qEnvironmentVariable("DISPLAY");
   QString missing;
   if (!platform.isEmpty() && !platform.startsWith(QStringLiteral("xcb"))) {
-    missing = QStringLiteral("the window system QT_QPA_PLATFORM=%1 could not be started").arg(platform);
+    missing =
+        QStringLiteral("the window system QT_QPA_PLATFORM=%1 could not be started").arg(platform);
   } else if (display.isEmpty()) {
     missing = QStringLiteral("no display to show the window on (DISPLAY is not set)");
   } else {
     missing = QStringLiteral("cannot connect to the display %1").arg(display);
   }
-  return QStringLiteral("%1: %2; run kelvrane-cli for the benchmark without a window, or start it as xvfb-run %1")
+  return QStringLiteral(
+             "%1: %2; run kelvrane-cli for the benchmark without a window, or start it as xvfb-run "
+             "%1")
       .arg(program, missing);
 }
 
-void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
   if (type == QtFatalMsg) {
     std::fprintf(stderr, "%s\n", qPrintable(NoDisplayMessage(g_program)));
     std::fflush(stderr);
@@ -51,7 +54,8 @@ void InitPlatform() {
 }
 
 int AfxWinMain(int argc, char** argv) {
-  g_program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("kelvrane");
+  g_program =
+      argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("kelvrane");
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   QApplication application(argc, argv);
   qInstallMessageHandler(previous);

@@ -43,7 +43,8 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value) {
 void DDV_MinMaxInt(CDataExchange* pDX, int32_t value, int32_t min_value, int32_t max_value) {
   if (pDX->Failed() || !pDX->m_bSaveAndValidate) return;
   if (value < min_value || value > max_value) {
-    AfxMessageBox(FormatMessageText(kMsgIntegerRange, {DecimalText(min_value), DecimalText(max_value)}));
+    AfxMessageBox(
+        FormatMessageText(kMsgIntegerRange, {DecimalText(min_value), DecimalText(max_value)}));
     pDX->Fail();
   }
 }

@@ -43,7 +43,8 @@ int OneLineTextWidth(HWND item, int line_height_limit) {
   text.resize(static_cast<size_t>(GetWindowTextW(item, text.data(), length + 1)));
   if (text.find(L'\n') != std::wstring::npos) return 0;
   HDC dc = GetDC(item);
-  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0)));
+  const HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0)));
   SIZE size{};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   TEXTMETRICW metrics{};
@@ -63,7 +64,9 @@ bool IsStaticControl(HWND window) {
   return lstrcmpiW(name, L"Static") == 0;
 }
 
-const char16_t* InstalledDialogFace(const char16_t* face) { return ChooseDialogFace(face, &FaceInstalled); }
+const char16_t* InstalledDialogFace(const char16_t* face) {
+  return ChooseDialogFace(face, &FaceInstalled);
+}
 
 void FitStaticToText(HWND dialog, HWND item) {
   if (dialog == nullptr || item == nullptr || !IsStaticControl(item)) return;
@@ -82,22 +85,26 @@ void FitStaticToText(HWND dialog, HWND item) {
   GetClientRect(dialog, &dialog_client);
   int left_limit = kGapPixels;
   int right_limit = dialog_client.right - kGapPixels;
-  for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr; other = GetWindow(other, GW_HWNDNEXT)) {
+  for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
+       other = GetWindow(other, GW_HWNDNEXT)) {
     if (other == item || !IsWindowVisible(other)) continue;
     const RECT o = RectInDialog(dialog, other);
     if (o.top >= rect.bottom || o.bottom <= rect.top) continue;  // not on this line
-    if (o.left >= rect.right) right_limit = std::min(right_limit, static_cast<int>(o.left) - kGapPixels);
-    if (o.right <= rect.left) left_limit = std::max(left_limit, static_cast<int>(o.right) + kGapPixels);
+    if (o.left >= rect.right)
+      right_limit = std::min(right_limit, static_cast<int>(o.left) - kGapPixels);
+    if (o.right <= rect.left)
+      left_limit = std::max(left_limit, static_cast<int>(o.right) + kGapPixels);
   }
   const TextSpan fitted = FitSpanToText({rect.left, rect.right}, needed, left_limit, right_limit);
   if (fitted == TextSpan{rect.left, rect.right}) return;
-  SetWindowPos(item, nullptr, fitted.left, rect.top, fitted.right - fitted.left, rect.bottom - rect.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(item, nullptr, fitted.left, rect.top, fitted.right - fitted.left,
+               rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(item, nullptr, TRUE);
 }
 
 void FitStaticTexts(HWND dialog) {
-  for (HWND item = GetWindow(dialog, GW_CHILD); item != nullptr; item = GetWindow(item, GW_HWNDNEXT)) {
+  for (HWND item = GetWindow(dialog, GW_CHILD); item != nullptr;
+       item = GetWindow(item, GW_HWNDNEXT)) {
     FitStaticToText(dialog, item);
   }
 }

@@ -4,11 +4,11 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/data_exchange.h"
-#include "platform/gdi_qt.h"
 #include "platform/fonts.h"
+#include "platform/gdi_qt.h"
 #include "platform/owner_draw_button.h"
 #include "platform/qt_text.h"
 #include "platform/resources.h"
@@ -32,8 +32,8 @@ int ScreenDpiY() {
 
 }  // namespace
 
-int CDialog::FittedLabelWidth(const DialogTemplate& dialog_template, const ControlTemplate& label, const QRect& rect,
-                              int text_width) const {
+int CDialog::FittedLabelWidth(const DialogTemplate& dialog_template, const ControlTemplate& label,
+                              const QRect& rect, int text_width) const {
   if (text_width <= rect.width()) return rect.width();
   // The stand-in font can be a little wider than the one the template was
   // drawn for. A one-line label then grows into the free space to its right
@@ -42,7 +42,8 @@ int CDialog::FittedLabelWidth(const DialogTemplate& dialog_template, const Contr
   int limit = width();
   for (const ControlTemplate& other : dialog_template.controls) {
     if (&other == &label) continue;
-    const QRect other_rect = DialogUnitsToPixels(QRect(other.x, other.y, other.cx, other.cy), m_baseUnits);
+    const QRect other_rect =
+        DialogUnitsToPixels(QRect(other.x, other.y, other.cx, other.cy), m_baseUnits);
     const bool beside = other_rect.top() <= rect.bottom() && other_rect.bottom() >= rect.top();
     if (beside && other_rect.left() >= rect.right()) limit = std::min(limit, other_rect.left() - 1);
   }
@@ -50,32 +51,35 @@ int CDialog::FittedLabelWidth(const DialogTemplate& dialog_template, const Contr
 }
 
 CDialog::CDialog(const DialogTemplate& dialog_template, QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       m_systemMenu(this) {
   setWindowTitle(ToQString(dialog_template.caption));
-  const QFont font = TemplateFont(ToQString(dialog_template.font_face), dialog_template.font_points, ScreenDpiY());
+  const QFont font =
+      TemplateFont(ToQString(dialog_template.font_face), dialog_template.font_points, ScreenDpiY());
   setFont(font);
   m_baseUnits = ComputeDialogBaseUnits(font);
-  const QRect client = DialogUnitsToPixels(QRect(0, 0, dialog_template.cx, dialog_template.cy), m_baseUnits);
+  const QRect client =
+      DialogUnitsToPixels(QRect(0, 0, dialog_template.cx, dialog_template.cy), m_baseUnits);
   setFixedSize(client.size());
   CreateControls(dialog_template);
 
   QAction* close = m_systemMenu.addAction(QStringLiteral("閉じる(&C)"));
   close->setData(SC_CLOSE);
-  connect(&m_systemMenu, &QMenu::triggered, this, [this](QAction* action) {
-    SendSysCommand(action->data().toUInt(), 0);
-  });
+  connect(&m_systemMenu, &QMenu::triggered, this,
+          [this](QAction* action) { SendSysCommand(action->data().toUInt(), 0); });
   auto* shift_f10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
-  connect(shift_f10, &QShortcut::activated, this, [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+  connect(shift_f10, &QShortcut::activated, this,
+          [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
 }
 
 CDialog::~CDialog() = default;
 
 void CDialog::CreateControls(const DialogTemplate& dialog_template) {
   for (const ControlTemplate& control : dialog_template.controls) {
-    QRect rect = DialogUnitsToPixels(QRect(control.x, control.y, control.cx, control.cy), m_baseUnits);
+    QRect rect =
+        DialogUnitsToPixels(QRect(control.x, control.y, control.cx, control.cy), m_baseUnits);
     const QString text = ToQString(control.text);
     QWidget* widget = nullptr;
     switch (control.kind) {
@@ -89,7 +93,8 @@ void CDialog::CreateControls(const DialogTemplate& dialog_template) {
           label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
           label->setLineWidth(1);
         } else {
-          rect.setWidth(FittedLabelWidth(dialog_template, control, rect, fontMetrics().horizontalAdvance(text)));
+          rect.setWidth(FittedLabelWidth(dialog_template, control, rect,
+                                         fontMetrics().horizontalAdvance(text)));
         }
         widget = label;
         break;
@@ -109,8 +114,9 @@ void CDialog::CreateControls(const DialogTemplate& dialog_template) {
       }
       case ControlKind::kPushButton:
       case ControlKind::kOwnerDrawButton: {
-        QPushButton* button = control.kind == ControlKind::kPushButton ? new QPushButton(text, this)
-                                                                        : new COwnerDrawButton(text, control.id, this);
+        QPushButton* button = control.kind == ControlKind::kPushButton
+                                  ? new QPushButton(text, this)
+                                  : new COwnerDrawButton(text, control.id, this);
         button->setAutoDefault(false);
         button->setDefault((control.style & kDefaultButton) != 0);
         const int id = control.id;
@@ -135,7 +141,8 @@ void CDialog::CreateControls(const DialogTemplate& dialog_template) {
 int CDialog::DoModal() {
   if (OnInitDialog()) {
     // The first control that takes the focus gets it when the window shows.
-    for (QWidget* widget = nextInFocusChain(); widget != nullptr && widget != this; widget = widget->nextInFocusChain()) {
+    for (QWidget* widget = nextInFocusChain(); widget != nullptr && widget != this;
+         widget = widget->nextInFocusChain()) {
       if (widget->focusPolicy() & Qt::TabFocus) {
         widget->setFocus(Qt::OtherFocusReason);
         break;
@@ -206,7 +213,8 @@ void CDialog::LimitDlgItemText(int id, int max_chars) {
   const bool connected = edit->property(kLimitProperty).isValid();
   edit->setProperty(kLimitProperty, max_chars);
   ApplyLimit(edit);
-  if (!connected) QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { ApplyLimit(edit); });
+  if (!connected)
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { ApplyLimit(edit); });
 }
 
 void CDialog::SetIcon(HICON icon) { setWindowIcon(ToQIcon(icon)); }
@@ -265,7 +273,8 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
   const bool plain = event->modifiers() == Qt::NoModifier ||
                      (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
   if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-    if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->window() == this) {
+    if (auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        focused && focused->window() == this) {
       focused->click();
       return;
     }
@@ -282,7 +291,8 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void CDialog::contextMenuEvent(QContextMenuEvent* event) {
-  ShowSystemMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(QPoint(0, 0)));
+  ShowSystemMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                             : mapToGlobal(QPoint(0, 0)));
   event->accept();
 }
 
@@ -332,7 +342,9 @@ bool IsUserInput(QEvent::Type type) {
 // widget does.
 class InputDropper final : public QObject {
  protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override { return IsUserInput(event->type()); }
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    return IsUserInput(event->type());
+  }
 };
 
 bool g_bInputHeld = false;
@@ -360,7 +372,8 @@ CInputBlock::~CInputBlock() {
   g_bInputHeld = false;
   // A task may open a modal window; the command that held the program
   // finishes first.
-  for (std::function<void()>& task : TasksAfterBlock()) QTimer::singleShot(0, QCoreApplication::instance(), task);
+  for (std::function<void()>& task : TasksAfterBlock())
+    QTimer::singleShot(0, QCoreApplication::instance(), task);
   TasksAfterBlock().clear();
 }
 

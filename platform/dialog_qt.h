@@ -124,8 +124,8 @@ class CDialog : public QDialog {
 
  private:
   void CreateControls(const DialogTemplate& dialog_template);
-  int FittedLabelWidth(const DialogTemplate& dialog_template, const ControlTemplate& label, const QRect& rect,
-                       int text_width) const;
+  int FittedLabelWidth(const DialogTemplate& dialog_template, const ControlTemplate& label,
+                       const QRect& rect, int text_width) const;
 
   DialogBaseUnits m_baseUnits;
   std::map<int, QWidget*> m_controls;

@@ -8,11 +8,11 @@
 namespace kelvrane {
 
 enum class ControlKind {
-  kStaticText,        // left-aligned label or value field
-  kStaticIcon,        // an icon resource at its own size
-  kEdit,              // single-line edit box, scrolling horizontally
+  kStaticText,  // left-aligned label or value field
+  kStaticIcon,  // an icon resource at its own size
+  kEdit,        // single-line edit box, scrolling horizontally
   kPushButton,
-  kOwnerDrawButton,   // a button the dialog draws itself (OnDrawItem)
+  kOwnerDrawButton,  // a button the dialog draws itself (OnDrawItem)
 };
 
 // Style bits beyond "visible child".
@@ -20,8 +20,8 @@ enum ControlStyle : unsigned {
   kStyleNone = 0,
   kTabStop = 1u << 0,
   kGroup = 1u << 1,
-  kSunkenEdge = 1u << 2,   // value fields: a thin sunken frame
-  kNoPrefix = 1u << 3,     // "&" is shown as it is
+  kSunkenEdge = 1u << 2,  // value fields: a thin sunken frame
+  kNoPrefix = 1u << 3,    // "&" is shown as it is
   kBorder = 1u << 4,
   kDefaultButton = 1u << 5,
 };

@@ -20,13 +20,15 @@ CString WindowText(HWND window) {
   const int length = GetWindowTextLengthW(window);
   std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
   const int copied = GetWindowTextW(window, buffer.data(), length + 1);
-  return CString(reinterpret_cast<const char16_t*>(buffer.data()), static_cast<size_t>(copied > 0 ? copied : 0));
+  return CString(reinterpret_cast<const char16_t*>(buffer.data()),
+                 static_cast<size_t>(copied > 0 ? copied : 0));
 }
 
 bool IsUserInput(UINT message) {
-  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
-         (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK) || message == WM_NCMOUSEHOVER ||
-         message == WM_NCMOUSELEAVE;
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK) ||
+         message == WM_NCMOUSEHOVER || message == WM_NCMOUSELEAVE;
 }
 
 // Sent to itself after the system moved the window to another resolution.
@@ -53,9 +55,9 @@ int CDialog::DoModal() {
   shown.font_face = InstalledDialogFace(m_template.font_face);
   const std::vector<uint16_t> words = BuildDialogTemplate(shown);
   HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : nullptr;
-  const INT_PTR result =
-      DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(words.data()), owner,
-                              &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+  const INT_PTR result = DialogBoxIndirectParamW(
+      GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(words.data()), owner,
+      &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
   m_hWnd = nullptr;
   m_hToolTip = nullptr;
   return static_cast<int>(result);
@@ -93,12 +95,14 @@ void CDialog::SetDlgItemText(int id, const CString& text) {
 }
 
 void CDialog::GotoDlgCtrl(int id) {
-  if (HWND item = GetDlgItem(id)) SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item), TRUE);
+  if (HWND item = GetDlgItem(id))
+    SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item), TRUE);
 }
 
 void CDialog::LimitDlgItemText(int id, int max_chars) {
   m_textLimits[id] = max_chars;
-  if (HWND item = GetDlgItem(id)) SendMessageW(item, EM_SETLIMITTEXT, static_cast<WPARAM>(max_chars), 0);
+  if (HWND item = GetDlgItem(id))
+    SendMessageW(item, EM_SETLIMITTEXT, static_cast<WPARAM>(max_chars), 0);
 }
 
 void CDialog::SetIcon(HICON icon) {
@@ -114,8 +118,9 @@ void CDialog::SetDlgItemToolTip(int id, const CString& text) {
   HWND item = GetDlgItem(id);
   if (item == nullptr) return;
   if (m_hToolTip == nullptr) {
-    m_hToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
+    m_hToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                 WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
     if (m_hToolTip == nullptr) return;
     // Several lines (the workers' shares) need a width to break at.
@@ -130,7 +135,8 @@ void CDialog::SetDlgItemToolTip(int id, const CString& text) {
   if (text.empty()) return;
   // A static control lets the mouse through to the window below unless it
   // notifies; the tool then never sees the mouse arrive.
-  if (IsStaticControl(item)) SetWindowLongPtrW(item, GWL_STYLE, GetWindowLongPtrW(item, GWL_STYLE) | SS_NOTIFY);
+  if (IsStaticControl(item))
+    SetWindowLongPtrW(item, GWL_STYLE, GetWindowLongPtrW(item, GWL_STYLE) | SS_NOTIFY);
   CString copy = text;  // the control copies the text; the call wants it writable
   tool.lpszText = reinterpret_cast<wchar_t*>(copy.data());
   SendMessageW(m_hToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -147,12 +153,14 @@ void CDialog::SetDlgItemTextColor(int id, std::optional<COLORREF> color) {
 
 void CDialog::AppendSystemMenuSeparator() {
   m_systemMenuItems.emplace_back(0u, CString());
-  if (HMENU menu = m_hWnd ? GetSystemMenu(m_hWnd, FALSE) : nullptr) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  if (HMENU menu = m_hWnd ? GetSystemMenu(m_hWnd, FALSE) : nullptr)
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
 }
 
 void CDialog::AppendSystemMenuItem(unsigned id, const CString& text) {
   m_systemMenuItems.emplace_back(id, text);
-  if (HMENU menu = m_hWnd ? GetSystemMenu(m_hWnd, FALSE) : nullptr) AppendMenuW(menu, MF_STRING, id, Wide(text));
+  if (HMENU menu = m_hWnd ? GetSystemMenu(m_hWnd, FALSE) : nullptr)
+    AppendMenuW(menu, MF_STRING, id, Wide(text));
 }
 
 void CDialog::SendCommand(int id) {
@@ -212,13 +220,15 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_INITDIALOG: {
       // The main window (no owner) gets a taskbar button.
       if (m_pParent == nullptr) {
-        SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_APPWINDOW);
+        SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE,
+                          GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_APPWINDOW);
       }
       for (const auto& [id, text] : std::exchange(m_pendingTexts, {})) SetDlgItemText(id, text);
       for (const auto& [id, limit] : m_textLimits) LimitDlgItemText(id, limit);
       HMENU menu = GetSystemMenu(m_hWnd, FALSE);
       for (const auto& [id, text] : m_systemMenuItems) {
-        if (menu) AppendMenuW(menu, id == 0 ? MF_SEPARATOR : MF_STRING, id, id == 0 ? nullptr : Wide(text));
+        if (menu)
+          AppendMenuW(menu, id == 0 ? MF_SEPARATOR : MF_STRING, id, id == 0 ? nullptr : Wide(text));
       }
       for (const auto& [id, text] : std::map<int, CString>(m_toolTips)) SetDlgItemToolTip(id, text);
       if (m_hIcon) SetIcon(m_hIcon);
@@ -239,8 +249,9 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       RECT now{};
       GetWindowRect(m_hWnd, &now);
       if (!EqualRect(&now, &m_dpiRect)) {
-        SetWindowPos(m_hWnd, nullptr, m_dpiRect.left, m_dpiRect.top, m_dpiRect.right - m_dpiRect.left,
-                     m_dpiRect.bottom - m_dpiRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(m_hWnd, nullptr, m_dpiRect.left, m_dpiRect.top,
+                     m_dpiRect.right - m_dpiRect.left, m_dpiRect.bottom - m_dpiRect.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
       }
       FitStaticTexts(m_hWnd);
       return TRUE;
@@ -272,7 +283,8 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       item.itemAction = info->itemAction;
       item.itemState = info->itemState;
       item.hDC = &dc;
-      item.rcItem = PixelRect{info->rcItem.left, info->rcItem.top, info->rcItem.right, info->rcItem.bottom};
+      item.rcItem =
+          PixelRect{info->rcItem.left, info->rcItem.top, info->rcItem.right, info->rcItem.bottom};
       SendDrawItem(item.CtlID, item);
       return TRUE;
     }

@@ -29,7 +29,8 @@ QString ResolveFontFamily(const QString& face) {
 
 void InstallFontSubstitutions() {
   for (const FontMapping& mapping : kFontMappings) {
-    QFont::insertSubstitution(QString::fromUtf16(mapping.face), QString::fromLatin1(mapping.family));
+    QFont::insertSubstitution(QString::fromUtf16(mapping.face),
+                              QString::fromLatin1(mapping.family));
   }
 }
 

@@ -33,7 +33,10 @@ LogFont Describe(const QFont& font) {
 }  // namespace
 
 QtDC::QtDC(QPainter& painter)
-    : m_painter(painter), m_initialFont(painter.font()), m_initial(Describe(m_initialFont)), m_font(m_initial) {}
+    : m_painter(painter),
+      m_initialFont(painter.font()),
+      m_initial(Describe(m_initialFont)),
+      m_font(m_initial) {}
 
 // The painter belongs to the control's paint event; what was selected into
 // it ends with that event.
@@ -52,7 +55,9 @@ void QtDC::SetTextColor(COLORREF color) { m_painter.setPen(ToQColor(color)); }
 
 void QtDC::SetBkColor(COLORREF color) { m_painter.setBackground(ToQColor(color)); }
 
-void QtDC::SetBkOpaque(bool opaque) { m_painter.setBackgroundMode(opaque ? Qt::OpaqueMode : Qt::TransparentMode); }
+void QtDC::SetBkOpaque(bool opaque) {
+  m_painter.setBackgroundMode(opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+}
 
 int QtDC::DrawTextWordBreak(const CString& text, const PixelRect& rect) {
   return kelvrane::DrawTextWordBreak(m_painter, ToQString(text), ToQRect(rect));

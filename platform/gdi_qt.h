@@ -14,13 +14,17 @@
 namespace kelvrane {
 
 inline QColor ToQColor(COLORREF c) {
-  return QColor(static_cast<int>(GetRValue(c)), static_cast<int>(GetGValue(c)), static_cast<int>(GetBValue(c)));
+  return QColor(static_cast<int>(GetRValue(c)), static_cast<int>(GetGValue(c)),
+                static_cast<int>(GetBValue(c)));
 }
 inline COLORREF ToColorRef(const QColor& c) {
-  return RGB(static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()), static_cast<unsigned>(c.blue()));
+  return RGB(static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()),
+             static_cast<unsigned>(c.blue()));
 }
 inline QRect ToQRect(const PixelRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
-inline PixelRect ToPixelRect(const QRect& r) { return PixelRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+inline PixelRect ToPixelRect(const QRect& r) {
+  return PixelRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 // The face resolved to an installed family, at the height's absolute value
 // in pixels.

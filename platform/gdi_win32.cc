@@ -26,7 +26,8 @@ LogFont Win32DC::SelectFont(const LogFont& font) {
     description.lfUnderline = font.underline ? TRUE : FALSE;
     description.lfCharSet = DEFAULT_CHARSET;
     const size_t length = std::min(font.face.size(), static_cast<size_t>(LF_FACESIZE - 1));
-    for (size_t i = 0; i < length; ++i) description.lfFaceName[i] = static_cast<wchar_t>(font.face[i]);
+    for (size_t i = 0; i < length; ++i)
+      description.lfFaceName[i] = static_cast<wchar_t>(font.face[i]);
     created = CreateFontIndirectW(&description);
   }
   HFONT before = static_cast<HFONT>(SelectObject(m_hDC, created ? created : m_hOriginalFont));
@@ -45,8 +46,8 @@ void Win32DC::SetBkOpaque(bool opaque) { SetBkMode(m_hDC, opaque ? OPAQUE : TRAN
 
 int Win32DC::DrawTextWordBreak(const CString& text, const PixelRect& rect) {
   RECT r = {rect.left, rect.top, rect.right, rect.bottom};
-  const int height = DrawTextW(m_hDC, reinterpret_cast<const wchar_t*>(text.c_str()), static_cast<int>(text.size()), &r,
-                               DT_WORDBREAK | DT_LEFT | DT_TOP);
+  const int height = DrawTextW(m_hDC, reinterpret_cast<const wchar_t*>(text.c_str()),
+                               static_cast<int>(text.size()), &r, DT_WORDBREAK | DT_LEFT | DT_TOP);
   TEXTMETRICW metrics;
   if (!GetTextMetricsW(m_hDC, &metrics) || metrics.tmHeight <= 0) return height > 0 ? 1 : 0;
   return height / metrics.tmHeight;

@@ -9,8 +9,9 @@ namespace kelvrane {
 
 int ShowSystemMessageBox(const CString& text, unsigned type) {
   const bool question = (type & 0xF) == MB_YESNO;
-  QMessageBox box(question ? QMessageBox::Question : QMessageBox::Warning, ToQString(AfxGetAppTitle()),
-                  ToQString(text), question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
+  QMessageBox box(question ? QMessageBox::Question : QMessageBox::Warning,
+                  ToQString(AfxGetAppTitle()), ToQString(text),
+                  question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                   QApplication::activeWindow());
   if (question) {
     box.setDefaultButton((type & MB_DEFBUTTON2) != 0 ? QMessageBox::No : QMessageBox::Yes);

@@ -14,7 +14,9 @@ inline QString ToQString(const CString& text) {
 }
 
 // A template's text; null is the empty text.
-inline QString ToQString(const char16_t* text) { return text ? QString::fromUtf16(text) : QString(); }
+inline QString ToQString(const char16_t* text) {
+  return text ? QString::fromUtf16(text) : QString();
+}
 
 inline CString ToCString(const QString& text) {
   return CString(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));

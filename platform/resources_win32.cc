@@ -3,6 +3,8 @@
 namespace kelvrane {
 
 // LoadIcon's icons are shared: the system frees them with the program.
-HICON LoadIconResource(int id) { return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id)); }
+HICON LoadIconResource(int id) {
+  return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id));
+}
 
 }  // namespace kelvrane

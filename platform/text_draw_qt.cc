@@ -47,7 +47,9 @@ int DrawTextWordBreak(QPainter& painter, const QString& text, const QRect& rect)
   for (const QString& line : lines) {
     // A line that would show only in part is left out, with all after it.
     if (y + metrics.height() > rect.bottom() + 1) break;
-    if (opaque) painter.fillRect(QRect(rect.left(), y, metrics.horizontalAdvance(line), metrics.height()), painter.background());
+    if (opaque)
+      painter.fillRect(QRect(rect.left(), y, metrics.horizontalAdvance(line), metrics.height()),
+                       painter.background());
     painter.drawText(QPoint(rect.left(), y + metrics.ascent()), line);
     y += metrics.height();
     ++drawn;

@@ -34,7 +34,8 @@ inline constexpr const char16_t* kDialogFaceFallbacks[] = {u"Meiryo UI", u"Yu Go
 
 // `face` when `installed` says it is; else the first installed fallback;
 // else `face` after all (the system substitutes what it can).
-const char16_t* ChooseDialogFace(const char16_t* face, const std::function<bool(std::u16string_view)>& installed);
+const char16_t* ChooseDialogFace(const char16_t* face,
+                                 const std::function<bool(std::u16string_view)>& installed);
 
 }  // namespace kelvrane
 

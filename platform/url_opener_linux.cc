@@ -43,11 +43,12 @@ void OpenWithDesktop(const CString& text, UrlOpenedCallback done) {
     *reported = true;
     ReportOpened(done, opened);
   };
-  QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;  // the rest end in finished()
-    report(false);
-    process->deleteLater();
-  });
+  QObject::connect(process, &QProcess::errorOccurred, process,
+                   [process, report](QProcess::ProcessError error) {
+                     if (error != QProcess::FailedToStart) return;  // the rest end in finished()
+                     report(false);
+                     process->deleteLater();
+                   });
   QObject::connect(process, &QProcess::finished, process,
                    [process, report](int exit_code, QProcess::ExitStatus status) {
                      report(status == QProcess::NormalExit && exit_code == 0);

@@ -32,8 +32,9 @@ void OpenWithDesktop(const CString& url, UrlOpenedCallback done) {
   // The shell may hand the link to an extension that runs through COM, which
   // must be set up on the calling thread first.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  const HINSTANCE result = ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(url.c_str()), nullptr,
-                                         nullptr, SW_SHOWNORMAL);
+  const HINSTANCE result =
+      ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(url.c_str()), nullptr,
+                    nullptr, SW_SHOWNORMAL);
   if (SUCCEEDED(com)) CoUninitialize();
   // Values above 32 mean the shell took it.
   ReportOpened(done, reinterpret_cast<INT_PTR>(result) > 32);

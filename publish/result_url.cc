@@ -23,19 +23,18 @@ namespace {
 constexpr char kBaseAddress[] = "http://" KELVRANE_RESULT_HOST "/kelvrane/";
 constexpr uint32_t kCheckMultiplier = KELVRANE_CHECK_MULTIPLIER;
 constexpr uint32_t kCheckAddend = KELVRANE_CHECK_ADDEND;
-static_assert(kCheckMultiplier > 0 && kCheckMultiplier <= 0x7FFFFFFF, "the multiplier is a positive int32");
+static_assert(kCheckMultiplier > 0 && kCheckMultiplier <= 0x7FFFFFFF,
+              "the multiplier is a positive int32");
 static_assert(kCheckAddend > 0 && kCheckAddend <= 0x7FFFFFFF, "the addend is a positive int32");
 
 bool BreaksQuery(char16_t c) { return c == u'&' || c == u'=' || c == u'!'; }
 
 bool IsUnreserved(char16_t c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' ||
-         c == u'.' || c == u'_' || c == u'~';
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+         c == u'-' || c == u'.' || c == u'_' || c == u'~';
 }
 
-bool IsQueryDelimiter(char16_t c) {
-  return CString(u"!$&'()*+,;=:@/?").find(c) != CString::npos;
-}
+bool IsQueryDelimiter(char16_t c) { return CString(u"!$&'()*+,;=:@/?").find(c) != CString::npos; }
 
 }  // namespace
 
@@ -57,7 +56,8 @@ CString ApplyNamePass(const CString& text) {
 }
 
 Status CheckHandleName(const CString& handle_name) {
-  if (handle_name.size() > static_cast<size_t>(kMaxHandleNameChars)) return Status::TooLong(kMaxHandleNameChars);
+  if (handle_name.size() > static_cast<size_t>(kMaxHandleNameChars))
+    return Status::TooLong(kMaxHandleNameChars);
   for (char16_t c : handle_name) {
     if (BreaksQuery(c)) return Status::ForbiddenCharacter(c);
   }
@@ -80,8 +80,9 @@ int32_t CheckValue(int32_t score) {
   return static_cast<int32_t>(static_cast<uint32_t>(score) * kCheckMultiplier + kCheckAddend);
 }
 
-Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, const CString& os_name,
-                          const CString& clock_text, const ResultNumbers& numbers, CString* url) {
+Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name,
+                          const CString& os_name, const CString& clock_text,
+                          const ResultNumbers& numbers, CString* url) {
   if (numbers.score == kScoreNotMeasured) return Status::NotMeasured();
   if (Status status = CheckHandleName(handle_name); !status.ok()) return status;
   CString handle;
@@ -99,11 +100,14 @@ Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, c
   return Status();
 }
 
-Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, const CString& os_name,
-                          const CString& clock_text, const ResultNumbers& numbers, const MeasurementFacts& facts,
+Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name,
+                          const CString& os_name, const CString& clock_text,
+                          const ResultNumbers& numbers, const MeasurementFacts& facts,
                           CString* url) {
   CString text;
-  if (Status status = BuildSubmissionUrl(handle_name, cpu_name, os_name, clock_text, numbers, &text); !status.ok()) {
+  if (Status status =
+          BuildSubmissionUrl(handle_name, cpu_name, os_name, clock_text, numbers, &text);
+      !status.ok()) {
     return status;
   }
   // "%.1f" without the locale: the window's process runs in the user's,
@@ -133,14 +137,16 @@ std::string EncodeUrlForHandOver(const CString& url) {
   while (i < url.size()) {
     const char16_t c = url[i];
     const bool in_authority_or_path = query_start == CString::npos || i < query_start;
-    if (IsUnreserved(c) || IsQueryDelimiter(c) || (in_authority_or_path && (c == u'[' || c == u']'))) {
+    if (IsUnreserved(c) || IsQueryDelimiter(c) ||
+        (in_authority_or_path && (c == u'[' || c == u']'))) {
       out += static_cast<char>(c);
       ++i;
       continue;
     }
     // One character (a surrogate pair counts as one) as UTF-8 bytes.
     size_t units = 1;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < url.size() && url[i + 1] >= 0xDC00 && url[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < url.size() && url[i + 1] >= 0xDC00 &&
+        url[i + 1] <= 0xDFFF) {
       units = 2;
     }
     for (unsigned char byte : ToUtf8(std::u16string_view(url).substr(i, units))) {

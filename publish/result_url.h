@@ -64,26 +64,28 @@ int32_t CheckValue(int32_t score);
 // gives kNotMeasured, then CheckHandleName's; *url is then left alone. (The
 // window checks the length earlier, when it takes the name from its field,
 // so there only the characters can still be refused here.)
-Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, const CString& os_name,
-                          const CString& clock_text, const ResultNumbers& numbers, CString* url);
+Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name,
+                          const CString& os_name, const CString& clock_text,
+                          const ResultNumbers& numbers, CString* url);
 
 // How the score was measured: what lets the site keep apart scores that do
 // not compare (another workload revision, another kernel path, a virtual
 // machine) and leave disturbed runs out of its medians.
 struct MeasurementFacts {
-  std::string version;   // the program's version, e.g. "2.2.0"
-  int revision = 0;      // the workload revision
-  std::string kernel;    // "avx512", "avx2", "neon" or "portable"
+  std::string version;  // the program's version, e.g. "2.2.0"
+  int revision = 0;     // the workload revision
+  std::string kernel;   // "avx512", "avx2", "neon" or "portable"
   bool disturbed = false;
-  double spread = 0.0;   // percent
+  double spread = 0.0;           // percent
   bool virtual_machine = false;  // false also when it is not known
 };
 
 // The same URL followed by, in this order,
 //   &VERSION=v&REVISION=r&KERNEL=k&DISTURBED=0|1&SPREAD=s&VM=0|1
 // with the spread as "%.1f". The check value is unchanged. Same refusals.
-Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name, const CString& os_name,
-                          const CString& clock_text, const ResultNumbers& numbers, const MeasurementFacts& facts,
+Status BuildSubmissionUrl(const CString& handle_name, const CString& cpu_name,
+                          const CString& os_name, const CString& clock_text,
+                          const ResultNumbers& numbers, const MeasurementFacts& facts,
                           CString* url);
 
 // The viewing URL text: the base address + "fftentry2.cgi?ACTION=noregist".

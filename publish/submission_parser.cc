@@ -10,9 +10,9 @@ namespace kelvrane {
 namespace {
 
 // The first eight are always there; the run's six follow in newer programs.
-constexpr std::array<std::string_view, 14> kKeys = {"ACTION",  "HANDLE",   "CPU",    "OS",        "FREQ",
-                                                    "PROCESSER", "THREAD", "1354WC", "VERSION", "REVISION",
-                                                    "KERNEL",  "DISTURBED", "SPREAD", "VM"};
+constexpr std::array<std::string_view, 14> kKeys = {
+    "ACTION", "HANDLE",  "CPU",      "OS",     "FREQ",      "PROCESSER", "THREAD",
+    "1354WC", "VERSION", "REVISION", "KERNEL", "DISTURBED", "SPREAD",    "VM"};
 constexpr size_t kFirstRunKey = 8;
 constexpr std::array<std::string_view, 4> kKernels = {"avx512", "avx2", "neon", "portable"};
 
@@ -47,7 +47,8 @@ void ForEachCodePoint(std::string_view text, F f) {
     const auto b0 = static_cast<unsigned char>(text[i]);
     const size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
     uint32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1Fu) : len == 3 ? (b0 & 0x0Fu) : (b0 & 0x07u);
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    for (size_t k = 1; k < len; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
     f(cp);
     i += len;
   }
@@ -69,11 +70,12 @@ bool HasControl(std::string_view text) {
 // hide or reorder the text around them.
 bool IsFormatCharacter(uint32_t cp) {
   return cp == 0xAD || (cp >= 0x600 && cp <= 0x605) || cp == 0x61C || cp == 0x6DD || cp == 0x70F ||
-         cp == 0x890 || cp == 0x891 || cp == 0x8E2 || cp == 0x180E || (cp >= 0x200B && cp <= 0x200F) ||
-         (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x206F) ||
-         cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) || cp == 0x110BD || cp == 0x110CD ||
-         (cp >= 0x13430 && cp <= 0x1343F) || (cp >= 0x1BCA0 && cp <= 0x1BCA3) || (cp >= 0x1D173 && cp <= 0x1D17A) ||
-         cp == 0xE0001 || (cp >= 0xE0020 && cp <= 0xE007F);
+         cp == 0x890 || cp == 0x891 || cp == 0x8E2 || cp == 0x180E ||
+         (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x206F) || cp == 0xFEFF ||
+         (cp >= 0xFFF9 && cp <= 0xFFFB) || cp == 0x110BD || cp == 0x110CD ||
+         (cp >= 0x13430 && cp <= 0x1343F) || (cp >= 0x1BCA0 && cp <= 0x1BCA3) ||
+         (cp >= 0x1D173 && cp <= 0x1D17A) || cp == 0xE0001 || (cp >= 0xE0020 && cp <= 0xE007F);
 }
 
 bool HasFormat(std::string_view text) {
@@ -115,7 +117,8 @@ bool IsVersionText(std::string_view text) {
 // "%.1f" of a non-negative percentage, as tenths.
 bool ParseTenths(std::string_view text, int32_t* tenths) {
   if (text.size() < 3 || text[text.size() - 2] != '.') return false;
-  const std::string_view whole = text.substr(0, text.size() - 2), tenth = text.substr(text.size() - 1);
+  const std::string_view whole = text.substr(0, text.size() - 2),
+                         tenth = text.substr(text.size() - 1);
   if (!IsPlainNumber(whole, 6) || !IsDigits(tenth)) return false;
   int32_t v = 0;
   for (char c : whole) v = v * 10 + (c - '0');
@@ -137,14 +140,16 @@ bool ParseInt32Text(std::string_view text, int32_t* value) {
     negative = true;
     text.remove_prefix(1);
   }
-  if (text.empty() || text.size() > 10 || (text[0] == '0' && (text.size() > 1 || negative))) return false;
+  if (text.empty() || text.size() > 10 || (text[0] == '0' && (text.size() > 1 || negative)))
+    return false;
   int64_t v = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     v = v * 10 + (c - '0');
   }
   if (negative) v = -v;
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    return false;
   *value = static_cast<int32_t>(v);
   return true;
 }
@@ -152,7 +157,8 @@ bool ParseInt32Text(std::string_view text, int32_t* value) {
 // "%.3lfGHz" of a clock rate: digits, ".", three digits, "GHz".
 bool IsClockText(std::string_view text) {
   constexpr std::string_view kUnit = "GHz";
-  if (text.size() < 5 + kUnit.size() || text.substr(text.size() - kUnit.size()) != kUnit) return false;
+  if (text.size() < 5 + kUnit.size() || text.substr(text.size() - kUnit.size()) != kUnit)
+    return false;
   text.remove_suffix(kUnit.size());
   const size_t dot = text.size() - 4;
   if (text[dot] != '.' || dot > 7) return false;
@@ -169,8 +175,8 @@ bool Fail(SubmissionError* error, std::string field, std::string what) {
 }
 
 // Checks one of the three passed texts and undoes its "+" to "!" rewrite.
-bool ReadPassedText(const std::string& key, const std::string& value, size_t max_units, std::string* out,
-                    SubmissionError* error) {
+bool ReadPassedText(const std::string& key, const std::string& value, size_t max_units,
+                    std::string* out, SubmissionError* error) {
   const size_t units = Utf16Units(value);
   if (units < 1 || units > max_units) {
     return Fail(error, key, "長さは 1 から " + std::to_string(max_units) + " 文字です。");
@@ -189,7 +195,8 @@ bool ReadPassedText(const std::string& key, const std::string& value, size_t max
 template <typename Values>
 bool ReadRunFields(const Values& values, Submission* s, SubmissionError* error) {
   const std::string& version = *values[kFirstRunKey];
-  if (!IsVersionText(version)) return Fail(error, "VERSION", "バージョンの書式 (例: 1.2.3) ではありません。");
+  if (!IsVersionText(version))
+    return Fail(error, "VERSION", "バージョンの書式 (例: 1.2.3) ではありません。");
   s->version = version;
   if (!ParseInt32Text(*values[kFirstRunKey + 1], &s->revision) || s->revision < 1) {
     return Fail(error, "REVISION", "1 以上の整数ではありません。");
@@ -289,10 +296,12 @@ bool ParseSubmissionQuery(std::string_view query, const CheckSettings& settings,
     if (index == kKeys.size()) return Fail(error, "", "不明な項目があります。");
     if (values[index]) return Fail(error, key, "項目が2回以上あります。");
     std::string value;
-    if (!PercentDecode(pair.substr(eq + 1), &value)) return Fail(error, key, "%エンコードが壊れています。");
+    if (!PercentDecode(pair.substr(eq + 1), &value))
+      return Fail(error, key, "%エンコードが壊れています。");
     if (!IsValidUtf8(value)) return Fail(error, key, "UTF-8 ではありません。");
     if (HasControl(value)) return Fail(error, key, "制御文字が入っています。");
-    if (HasFormat(value)) return Fail(error, key, "書式制御文字 (ゼロ幅文字や文字の向きの指定) が入っています。");
+    if (HasFormat(value))
+      return Fail(error, key, "書式制御文字 (ゼロ幅文字や文字の向きの指定) が入っています。");
     values[index] = std::move(value);
   }
   for (size_t i = 0; i < kFirstRunKey; ++i) {
@@ -303,7 +312,8 @@ bool ParseSubmissionQuery(std::string_view query, const CheckSettings& settings,
   if (any_run_key) {
     for (size_t i = kFirstRunKey; i < kKeys.size(); ++i) {
       if (!values[i]) {
-        return Fail(error, std::string(kKeys[i]), "VERSION から VM までの項目は全部そろって送られます。この項目がありません。");
+        return Fail(error, std::string(kKeys[i]),
+                    "VERSION から VM までの項目は全部そろって送られます。この項目がありません。");
       }
     }
   }
@@ -312,19 +322,28 @@ bool ParseSubmissionQuery(std::string_view query, const CheckSettings& settings,
   if (*values[0] != "regist") return Fail(error, "ACTION", "regist ではありません。");
   if (!ReadPassedText("HANDLE", *values[1], 32, &s.handle, error)) return false;
   if (!ReadPassedText("CPU", *values[2], kMaxCpuNameUnits, &s.cpu, error)) return false;
-  if (!IsPrintableAscii(s.cpu)) return Fail(error, "CPU", "プロセッサ名は半角英数字と記号だけです。");
+  if (!IsPrintableAscii(s.cpu))
+    return Fail(error, "CPU", "プロセッサ名は半角英数字と記号だけです。");
   if (!ReadPassedText("OS", *values[3], kMaxOsNameUnits, &s.os, error)) return false;
-  if (!IsClockText(*values[4])) return Fail(error, "FREQ", "クロックの書式 (例: 3.400GHz) ではありません。");
+  if (!IsClockText(*values[4]))
+    return Fail(error, "FREQ", "クロックの書式 (例: 3.400GHz) ではありません。");
   s.clock = *values[4];
-  if (!ParseInt32Text(*values[5], &s.processors) || s.processors < 1 || s.processors > kMaxProcessors) {
-    return Fail(error, "PROCESSER", "1 から " + std::to_string(kMaxProcessors) + " までの整数ではありません。");
+  if (!ParseInt32Text(*values[5], &s.processors) || s.processors < 1 ||
+      s.processors > kMaxProcessors) {
+    return Fail(error, "PROCESSER",
+                "1 から " + std::to_string(kMaxProcessors) + " までの整数ではありません。");
   }
-  if (!ParseInt32Text(*values[6], &s.threads) || s.threads < kMinThreads || s.threads > kMaxThreads) {
-    return Fail(error, "THREAD", std::to_string(kMinThreads) + " から " + std::to_string(kMaxThreads) + " までの整数ではありません。");
+  if (!ParseInt32Text(*values[6], &s.threads) || s.threads < kMinThreads ||
+      s.threads > kMaxThreads) {
+    return Fail(error, "THREAD",
+                std::to_string(kMinThreads) + " から " + std::to_string(kMaxThreads) +
+                    " までの整数ではありません。");
   }
-  if (s.threads > 2 * s.processors) return Fail(error, "THREAD", "プロセッサ数の2倍を超えています。");
+  if (s.threads > 2 * s.processors)
+    return Fail(error, "THREAD", "プロセッサ数の2倍を超えています。");
   if (!ParseInt32Text(*values[7], &s.check)) return Fail(error, "1354WC", "整数ではありません。");
-  const std::optional<int32_t> score = DecodeCheckValue(s.check, settings.multiplier, settings.addend);
+  const std::optional<int32_t> score =
+      DecodeCheckValue(s.check, settings.multiplier, settings.addend);
   if (!score) return Fail(error, "1354WC", "チェック値が合いません。");
   if (*score > settings.max_score_per_thread * s.threads) {
     return Fail(error, "1354WC", "スコアがありえない値です。");

@@ -19,19 +19,19 @@ namespace kelvrane {
 bool IsOpenableUrl(std::string_view url);
 
 enum class OpenUrlResult {
-  kOpened,         // the opener ran and reported success
-  kRefused,        // not an openable URL; nothing was started
-  kNotStarted,     // the opener program could not be started (missing)
-  kOpenerFailed,   // the opener ran and reported failure (no browser, ...)
+  kOpened,        // the opener ran and reported success
+  kRefused,       // not an openable URL; nothing was started
+  kNotStarted,    // the opener program could not be started (missing)
+  kOpenerFailed,  // the opener ran and reported failure (no browser, ...)
 };
 
 // Starts `opener` (looked up in PATH when it has no slash; "xdg-open" by
 // default) with the encoded URL (see EncodeUrlForHandOver) as its only
 // argument and waits for it to end (xdg-open ends once the browser has the
 // URL). On Windows `opener` is not used: the shell opens the URL, and
-// kOpenerFailed means it reported failure. The opener inherits the environment and stdin; its stdout goes to
-// our stderr, so it never mixes with the program's own output. Blocks the
-// calling thread; safe from any thread.
+// kOpenerFailed means it reported failure. The opener inherits the environment and stdin; its
+// stdout goes to our stderr, so it never mixes with the program's own output. Blocks the calling
+// thread; safe from any thread.
 OpenUrlResult OpenUrlInBrowser(const std::string& encoded_url, const char* opener = "xdg-open");
 
 }  // namespace kelvrane

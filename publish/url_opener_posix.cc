@@ -13,7 +13,8 @@ extern char** environ;
 namespace kelvrane {
 
 OpenUrlResult OpenUrlInBrowser(const std::string& encoded_url, const char* opener) {
-  if (!IsOpenableUrl(encoded_url) || opener == nullptr || *opener == '\0') return OpenUrlResult::kRefused;
+  if (!IsOpenableUrl(encoded_url) || opener == nullptr || *opener == '\0')
+    return OpenUrlResult::kRefused;
 
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return OpenUrlResult::kNotStarted;
@@ -37,7 +38,8 @@ OpenUrlResult OpenUrlInBrowser(const std::string& encoded_url, const char* opene
   // glibc's posix_spawnp reports a missing program as exit status 127 of the
   // child where it cannot report it as an error.
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return OpenUrlResult::kNotStarted;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? OpenUrlResult::kOpened : OpenUrlResult::kOpenerFailed;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? OpenUrlResult::kOpened
+                                                       : OpenUrlResult::kOpenerFailed;
 }
 
 }  // namespace kelvrane

@@ -1,4 +1,5 @@
 #include <windows.h>
+
 #include <objbase.h>
 #include <shellapi.h>
 
@@ -14,7 +15,8 @@ namespace {
 // must be set up on the calling thread first.
 class ComForTheShell {
  public:
-  ComForTheShell() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ComForTheShell()
+      : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
   ~ComForTheShell() {
     if (SUCCEEDED(m_result)) CoUninitialize();
   }

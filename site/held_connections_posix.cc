@@ -15,7 +15,8 @@ namespace {
 
 // A request that is never finished: its last header line never ends.
 constexpr char kSlowRequest[] =
-    "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
 
 int Connect(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -49,7 +50,8 @@ HeldConnections::HeldConnections(int port, int idle, int slow) : port_(port) {
   Tick();
   ticker_ = std::thread([this] {
     while (!stop_) {
-      for (int i = 0; i < 10 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      for (int i = 0; i < 10 && !stop_; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (!stop_) Tick();
     }
   });
@@ -58,15 +60,18 @@ HeldConnections::HeldConnections(int port, int idle, int slow) : port_(port) {
 HeldConnections::~HeldConnections() {
   stop_ = true;
   ticker_.join();
-  for (int fd : idle_) if (fd >= 0) ::close(fd);
-  for (int fd : slow_) if (fd >= 0) ::close(fd);
+  for (int fd : idle_)
+    if (fd >= 0) ::close(fd);
+  for (int fd : slow_)
+    if (fd >= 0) ::close(fd);
 }
 
 int HeldConnections::OpenIdle() {
   const int fd = Connect(port_);
   if (fd < 0) return -1;
   static constexpr char kRequest[] = "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  if (::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof kRequest - 1)) {
+  if (::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) !=
+      static_cast<ssize_t>(sizeof kRequest - 1)) {
     ::close(fd);
     return -1;
   }
@@ -74,7 +79,8 @@ int HeldConnections::OpenIdle() {
   std::string answer;
   char buffer[4096];
   pollfd p{fd, POLLIN, 0};
-  while (answer.find("\r\n\r\n") == std::string::npos || answer.size() < answer.find("\r\n\r\n") + 4 + 3) {
+  while (answer.find("\r\n\r\n") == std::string::npos ||
+         answer.size() < answer.find("\r\n\r\n") + 4 + 3) {
     if (::poll(&p, 1, 30000) <= 0) break;
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;

@@ -28,9 +28,9 @@ using Headers = std::multimap<std::string, std::string, CaseInsensitiveLess>;
 using Params = std::multimap<std::string, std::string>;
 
 struct Request {
-  std::string method;       // "GET", "POST", "HEAD"
-  std::string target;       // as sent: path and query, still encoded
-  std::string path;         // the target before "?"
+  std::string method;  // "GET", "POST", "HEAD"
+  std::string target;  // as sent: path and query, still encoded
+  std::string path;    // the target before "?"
   Headers headers;
   std::string body;
   Params params;            // the query's, and a form body's, decoded
@@ -67,8 +67,8 @@ Params ParseForm(std::string_view text);
 struct ServerLimits {
   int handler_threads = 16;
   int network_threads = 2;
-  int request_seconds = 10;     // from a request's first byte to its last
-  int idle_seconds = 30;        // a kept-open connection waiting for its next request
+  int request_seconds = 10;  // from a request's first byte to its last
+  int idle_seconds = 30;     // a kept-open connection waiting for its next request
   size_t header_bytes = 8 * 1024;
   size_t header_lines = 100;
   size_t body_bytes = 16 * 1024;
@@ -90,12 +90,14 @@ class Server {
   // Fills in an error response (status already set) that has no body.
   void set_error_handler(Handler handler);
   // Turns a handler's exception into a response.
-  void set_exception_handler(std::function<void(const Request&, Response&, std::exception_ptr)> handler);
+  void set_exception_handler(
+      std::function<void(const Request&, Response&, std::exception_ptr)> handler);
   // Sees every response before it is sent (headers every page carries, the log).
   void set_post_routing_handler(Handler handler);
   // Told of requests refused before they could be handled (too large, too
   // slow, malformed): the reason and the peer's address.
-  void set_refusal_logger(std::function<void(const std::string& reason, const std::string& peer)> logger);
+  void set_refusal_logger(
+      std::function<void(const std::string& reason, const std::string& peer)> logger);
 
   // Binds exclusively (a second server on the address is refused) and
   // listens; port 0 picks a free port. False with *error naming the reason.

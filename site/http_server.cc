@@ -5,13 +5,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <strings.h>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -111,7 +111,8 @@ class Session;
 }  // namespace
 
 struct Server::Impl {
-  explicit Impl(ServerLimits l) : limits(l), workers(static_cast<size_t>(std::max(1, l.handler_threads))) {}
+  explicit Impl(ServerLimits l)
+      : limits(l), workers(static_cast<size_t>(std::max(1, l.handler_threads))) {}
 
   ServerLimits limits;
   net::io_context ioc;
@@ -152,8 +153,9 @@ class Session : public std::enable_shared_from_this<Session> {
     const tcp::endpoint peer = stream_.socket().remote_endpoint(ec);
     if (!ec) {
       const net::ip::address a = peer.address();
-      peer_ = a.is_v6() && a.to_v6().is_v4_mapped() ? net::ip::make_address_v4(net::ip::v4_mapped, a.to_v6()).to_string()
-                                                     : a.to_string();
+      peer_ = a.is_v6() && a.to_v6().is_v4_mapped()
+                  ? net::ip::make_address_v4(net::ip::v4_mapped, a.to_v6()).to_string()
+                  : a.to_string();
     }
   }
 
@@ -177,11 +179,12 @@ class Session : public std::enable_shared_from_this<Session> {
     // Waiting for the first byte costs nothing but the socket; the deadline
     // of the request starts with that byte.
     stream_.expires_after(std::chrono::seconds(server_.limits.idle_seconds));
-    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
-      if (ec) return self->Close();
-      self->buffer_.commit(n);
-      self->BeginRequest();
-    });
+    stream_.async_read_some(buffer_.prepare(4096),
+                            [self = shared_from_this()](beast::error_code ec, size_t n) {
+                              if (ec) return self->Close();
+                              self->buffer_.commit(n);
+                              self->BeginRequest();
+                            });
   }
 
   void BeginRequest() {
@@ -189,22 +192,25 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->header_limit(static_cast<uint32_t>(server_.limits.header_bytes));
     parser_->body_limit(server_.limits.body_bytes);
-    bhttp::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-      self->OnHeader(ec);
-    });
+    bhttp::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
   }
 
   void OnHeader(beast::error_code ec) {
     if (ec) return Refuse(ec);
     const auto& fields = parser_->get();
-    if (static_cast<size_t>(std::distance(fields.begin(), fields.end())) > server_.limits.header_lines) {
-      return RefuseWith(431, "more than " + std::to_string(server_.limits.header_lines) + " header lines");
+    if (static_cast<size_t>(std::distance(fields.begin(), fields.end())) >
+        server_.limits.header_lines) {
+      return RefuseWith(
+          431, "more than " + std::to_string(server_.limits.header_lines) + " header lines");
     }
     if (parser_->is_done()) return OnRequest();
-    bhttp::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-      if (ec) return self->Refuse(ec);
-      self->OnRequest();
-    });
+    bhttp::async_read(stream_, buffer_, *parser_,
+                      [self = shared_from_this()](beast::error_code ec, size_t) {
+                        if (ec) return self->Refuse(ec);
+                        self->OnRequest();
+                      });
   }
 
   void OnRequest() {
@@ -216,8 +222,10 @@ class Session : public std::enable_shared_from_this<Session> {
     req->target = std::string(in.target());
     const size_t mark = req->target.find('?');
     req->path = req->target.substr(0, mark);
-    if (mark != std::string::npos) req->params = ParseForm(std::string_view(req->target).substr(mark + 1));
-    for (const auto& field : in) req->headers.emplace(std::string(field.name_string()), std::string(field.value()));
+    if (mark != std::string::npos)
+      req->params = ParseForm(std::string_view(req->target).substr(mark + 1));
+    for (const auto& field : in)
+      req->headers.emplace(std::string(field.name_string()), std::string(field.value()));
     req->body = std::move(in.body());
     if (req->method == "POST" &&
         req->get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
@@ -229,7 +237,8 @@ class Session : public std::enable_shared_from_this<Session> {
     version_ = in.version();
     parser_.reset();
     // The work guard keeps the network loop running while the handler does.
-    net::post(server_.workers, [self = shared_from_this(), req, work = net::make_work_guard(stream_.get_executor())] {
+    net::post(server_.workers, [self = shared_from_this(), req,
+                                work = net::make_work_guard(stream_.get_executor())] {
       auto res = std::make_shared<Response>(self->server_.Handle(*req));
       net::dispatch(work.get_executor(), [self, res] { self->Write(*res); });
     });
@@ -253,10 +262,11 @@ class Session : public std::enable_shared_from_this<Session> {
   // The headers and body leave in one gathered write.
   void Send(std::shared_ptr<bhttp::response<bhttp::string_body>> out) {
     stream_.expires_after(std::chrono::seconds(server_.limits.request_seconds));
-    bhttp::async_write(stream_, *out, [self = shared_from_this(), out](beast::error_code ec, size_t) {
-      if (ec || !out->keep_alive()) return self->Close();
-      self->WaitForRequest();
-    });
+    bhttp::async_write(stream_, *out,
+                       [self = shared_from_this(), out](beast::error_code ec, size_t) {
+                         if (ec || !out->keep_alive()) return self->Close();
+                         self->WaitForRequest();
+                       });
   }
 
   void Refuse(beast::error_code ec) {
@@ -265,14 +275,20 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec == bhttp::error::header_limit && parser_->get().target().empty()) {
       return RefuseWith(414, "request line over the header limit");
     }
-    if (ec == bhttp::error::header_limit) return RefuseWith(431, "headers over " + std::to_string(server_.limits.header_bytes) + " bytes");
-    if (ec == bhttp::error::body_limit) return RefuseWith(413, "body over " + std::to_string(server_.limits.body_bytes) + " bytes");
+    if (ec == bhttp::error::header_limit)
+      return RefuseWith(431,
+                        "headers over " + std::to_string(server_.limits.header_bytes) + " bytes");
+    if (ec == bhttp::error::body_limit)
+      return RefuseWith(413, "body over " + std::to_string(server_.limits.body_bytes) + " bytes");
     if (ec == beast::error::timeout) {
-      server_.Refused("request not complete within " + std::to_string(server_.limits.request_seconds) + " s", peer_);
+      server_.Refused(
+          "request not complete within " + std::to_string(server_.limits.request_seconds) + " s",
+          peer_);
       return Close();
     }
-    if (ec == bhttp::error::end_of_stream || ec == net::error::eof || ec == net::error::connection_reset ||
-        ec == net::error::operation_aborted || ec == net::error::bad_descriptor) {
+    if (ec == bhttp::error::end_of_stream || ec == net::error::eof ||
+        ec == net::error::connection_reset || ec == net::error::operation_aborted ||
+        ec == net::error::bad_descriptor) {
       return Close();
     }
     RefuseWith(400, "malformed request (" + ec.message() + ")");
@@ -374,17 +390,23 @@ Server::~Server() {
   impl_->workers.join();
 }
 
-void Server::Get(const std::string& path, Handler handler) { impl_->get_routes[path] = std::move(handler); }
-void Server::Post(const std::string& path, Handler handler) { impl_->post_routes[path] = std::move(handler); }
+void Server::Get(const std::string& path, Handler handler) {
+  impl_->get_routes[path] = std::move(handler);
+}
+void Server::Post(const std::string& path, Handler handler) {
+  impl_->post_routes[path] = std::move(handler);
+}
 void Server::set_pre_routing_handler(std::function<void(const Request&, Response&)> handler) {
   impl_->pre_routing = std::move(handler);
 }
 void Server::set_error_handler(Handler handler) { impl_->error_handler = std::move(handler); }
-void Server::set_exception_handler(std::function<void(const Request&, Response&, std::exception_ptr)> handler) {
+void Server::set_exception_handler(
+    std::function<void(const Request&, Response&, std::exception_ptr)> handler) {
   impl_->exception_handler = std::move(handler);
 }
 void Server::set_post_routing_handler(Handler handler) { impl_->post_routing = std::move(handler); }
-void Server::set_refusal_logger(std::function<void(const std::string&, const std::string&)> logger) {
+void Server::set_refusal_logger(
+    std::function<void(const std::string&, const std::string&)> logger) {
   impl_->refusal_logger = std::move(logger);
 }
 

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     if (!options.command.empty()) {
       // Hiding changes an existing database; it never makes one.
       if (options.database.empty()) options.database = "sqlite:" + folder + "/results.db";
-      if (options.database.rfind("sqlite:", 0) == 0 && !std::filesystem::exists(options.database.substr(7))) {
+      if (options.database.rfind("sqlite:", 0) == 0 &&
+          !std::filesystem::exists(options.database.substr(7))) {
         std::cerr << "kelvrane-site: no database at " << options.database.substr(7) << "\n";
         finish();
         return 1;
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
     }
     if (options.database.empty() || options.secret_file.empty()) {
       std::filesystem::create_directories(folder);
-      std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace);
     }
     if (options.database.empty()) options.database = "sqlite:" + folder + "/results.db";
 
@@ -105,26 +107,29 @@ int main(int argc, char** argv) {
         finish();
         return 1;
       }
-      std::cout << (options.command == "hide" ? "hidden: " : "shown again: ") << options.result_id << "\n";
+      std::cout << (options.command == "hide" ? "hidden: " : "shown again: ") << options.result_id
+                << "\n";
       finish();
       return 0;
     }
 
     SiteSettings settings;
-    settings.secret = LoadOrCreateSecret(options.secret_file.empty() ? folder + "/site-secret" : options.secret_file);
+    settings.secret = LoadOrCreateSecret(options.secret_file.empty() ? folder + "/site-secret"
+                                                                     : options.secret_file);
     settings.rate_limit = options.rate_limit;
     settings.trusted_proxies = options.trusted_proxies;
     settings.check = BuiltInCheckSettings(options.max_score_per_thread);
     settings.log = [](const std::string& line) {
       const std::string text = "kelvrane-site: " + line + "\n";
-      [[maybe_unused]] const ssize_t written = ::write(2, text.data(), text.size());  // one line, one write
+      [[maybe_unused]] const ssize_t written =
+          ::write(2, text.data(), text.size());  // one line, one write
     };
     Store store(options.database, settings.threads);
     Site site(store, settings);
     std::string bind_error;
     if (!site.Bind(options.host, options.port, &bind_error)) {
-      std::cerr << "kelvrane-site: cannot listen on " << options.host << ":" << options.port << ": " << bind_error
-                << "\n";
+      std::cerr << "kelvrane-site: cannot listen on " << options.host << ":" << options.port << ": "
+                << bind_error << "\n";
       finish();
       return 1;
     }
@@ -132,8 +137,11 @@ int main(int argc, char** argv) {
       std::lock_guard lock(site_mutex);
       running_site = &site;  // from here a stop signal stops the serving
     }
-    std::cerr << "kelvrane-site: serving http://" << options.host << ":" << site.port() << "/kelvrane/ from "
-              << (options.database.rfind("sqlite:", 0) == 0 ? options.database : std::string("PostgreSQL")) << "\n";
+    std::cerr << "kelvrane-site: serving http://" << options.host << ":" << site.port()
+              << "/kelvrane/ from "
+              << (options.database.rfind("sqlite:", 0) == 0 ? options.database
+                                                            : std::string("PostgreSQL"))
+              << "\n";
     const bool served = site.Serve();
     const bool asked = stopping.load();
     finish();

@@ -25,11 +25,14 @@ bool ParseSiteOptions(const std::vector<std::string>& args, SiteOptions* o, std:
     std::string arg = args[i];
     std::string value;
     const size_t eq = arg.find('=');
-    static const char* const kValued[] = {"--listen", "--database", "--secret-file", "--rate-limit",
-                                          "--max-score-per-thread", "--trusted-proxy"};
+    static const char* const kValued[] = {
+        "--listen",       "--database", "--secret-file", "--rate-limit", "--max-score-per-thread",
+        "--trusted-proxy"};
     const std::string name = arg.substr(0, eq);
-    const bool takes_value = std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
-    if (!takes_value && arg.rfind("-", 0) == 0 && arg != "--help" && arg != "-h" && arg != "--version") {
+    const bool takes_value =
+        std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
+    if (!takes_value && arg.rfind("-", 0) == 0 && arg != "--help" && arg != "-h" &&
+        arg != "--version") {
       *error = "unknown option \"" + name + "\" (see --help)";
       return false;
     }
@@ -51,12 +54,14 @@ bool ParseSiteOptions(const std::vector<std::string>& args, SiteOptions* o, std:
     } else if (arg == "--listen") {
       const size_t colon = value.rfind(':');
       int64_t port = 0;
-      if (colon == std::string::npos || colon == 0 || !ParseInt(value.substr(colon + 1), 0, 65535, &port)) {
+      if (colon == std::string::npos || colon == 0 ||
+          !ParseInt(value.substr(colon + 1), 0, 65535, &port)) {
         *error = "--listen takes HOST:PORT, not \"" + value + "\"";
         return false;
       }
       o->host = value.substr(0, colon);
-      if (o->host.size() > 2 && o->host.front() == '[' && o->host.back() == ']') o->host = o->host.substr(1, o->host.size() - 2);
+      if (o->host.size() > 2 && o->host.front() == '[' && o->host.back() == ']')
+        o->host = o->host.substr(1, o->host.size() - 2);
       o->port = static_cast<int>(port);
     } else if (arg == "--database") {
       o->database = value;
@@ -91,7 +96,8 @@ bool ParseSiteOptions(const std::vector<std::string>& args, SiteOptions* o, std:
 
 std::string SiteUsage() {
   return "Usage: kelvrane-site [--listen HOST:PORT] [--database URL] [--rate-limit N]\n"
-         "                     [--secret-file PATH] [--trusted-proxy ADDR]... [--max-score-per-thread N]\n"
+         "                     [--secret-file PATH] [--trusted-proxy ADDR]... "
+         "[--max-score-per-thread N]\n"
          "       kelvrane-site hide ID [--database URL]\n"
          "       kelvrane-site unhide ID [--database URL]\n"
          "\n"

@@ -23,7 +23,8 @@ struct SiteOptions {
 };
 
 // False with *error set on anything it does not understand.
-bool ParseSiteOptions(const std::vector<std::string>& args, SiteOptions* options, std::string* error);
+bool ParseSiteOptions(const std::vector<std::string>& args, SiteOptions* options,
+                      std::string* error);
 std::string SiteUsage();
 
 // $XDG_DATA_HOME/kelvrane, else ~/.local/share/kelvrane.

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "bench/run_quality.h"
@@ -70,7 +70,9 @@ std::string FormatTime(int64_t seconds, const char* format) {
 std::string Iso8601(int64_t seconds) { return FormatTime(seconds, "%Y-%m-%dT%H:%M:%SZ"); }
 std::string DateText(int64_t seconds) { return FormatTime(seconds, "%Y-%m-%d %H:%M"); }
 
-std::string CpuLink(const std::string& cpu_key) { return "/kelvrane/cpu?name=" + UrlEncode(cpu_key); }
+std::string CpuLink(const std::string& cpu_key) {
+  return "/kelvrane/cpu?name=" + UrlEncode(cpu_key);
+}
 
 // A form or query value of up to twelve digits and nothing else.
 std::optional<int64_t> WholeNumber(const std::string& text) {
@@ -83,15 +85,16 @@ std::optional<int64_t> WholeNumber(const std::string& text) {
 
 // An optional integer parameter; false (and a 400 page) when present but
 // not a whole number in [min, max].
-bool IntParam(const http::Request& req, http::Response& res, const char* name, int64_t min, int64_t max,
-              std::optional<int64_t>* value) {
+bool IntParam(const http::Request& req, http::Response& res, const char* name, int64_t min,
+              int64_t max, std::optional<int64_t>* value) {
   if (!req.has_param(name)) return true;
   const std::string text = req.get_param_value(name);
   if (text.empty()) return true;
   const std::optional<int64_t> v = WholeNumber(text);
   if (!v || *v < min || *v > max) {
-    ErrorPage(res, 400, std::string("項目 ") + name + " は " + std::to_string(min) + " から " + std::to_string(max) +
-                            " までの整数で指定してください。");
+    ErrorPage(res, 400,
+              std::string("項目 ") + name + " は " + std::to_string(min) + " から " +
+                  std::to_string(max) + " までの整数で指定してください。");
     return false;
   }
   *value = v;
@@ -100,7 +103,8 @@ bool IntParam(const http::Request& req, http::Response& res, const char* name, i
 
 // A processor-name parameter, normalised; false (and a 400 page) when it is
 // not text the site could have stored.
-bool CpuParam(const http::Request& req, http::Response& res, const char* name, std::optional<std::string>* cpu) {
+bool CpuParam(const http::Request& req, http::Response& res, const char* name,
+              std::optional<std::string>* cpu) {
   if (!req.has_param(name)) return true;
   const std::string text = req.get_param_value(name);
   if (text.empty()) return true;
@@ -115,7 +119,8 @@ bool CpuParam(const http::Request& req, http::Response& res, const char* name, s
 // A revision= and virtual=0|1 pair; false (and a 400 page) when malformed.
 bool KindParams(const http::Request& req, http::Response& res, GroupFilter* kind) {
   std::optional<int64_t> revision, virtual_machine;
-  if (!IntParam(req, res, "revision", 1, 1000000, &revision) || !IntParam(req, res, "virtual", 0, 1, &virtual_machine)) {
+  if (!IntParam(req, res, "revision", 1, 1000000, &revision) ||
+      !IntParam(req, res, "virtual", 0, 1, &virtual_machine)) {
     return false;
   }
   kind->revision = revision;
@@ -125,7 +130,8 @@ bool KindParams(const http::Request& req, http::Response& res, GroupFilter* kind
 
 // Pages compare this build's workload on bare metal unless asked otherwise.
 GroupFilter PageKind(GroupFilter asked) {
-  return GroupFilter{asked.revision.value_or(kWorkloadRevision), asked.virtual_machine.value_or(false)};
+  return GroupFilter{asked.revision.value_or(kWorkloadRevision),
+                     asked.virtual_machine.value_or(false)};
 }
 
 std::string KindName(const GroupFilter& k) {
@@ -134,12 +140,14 @@ std::string KindName(const GroupFilter& k) {
 }
 
 std::string KindQuery(const GroupFilter& k) {
-  return "revision=" + std::to_string(k.revision.value_or(1)) + "&virtual=" + (k.virtual_machine.value_or(false) ? "1" : "0");
+  return "revision=" + std::to_string(k.revision.value_or(1)) +
+         "&virtual=" + (k.virtual_machine.value_or(false) ? "1" : "0");
 }
 
 // Links to the other (revision, machine kind) views that have results;
 // nothing when there is only the one shown.
-data KindSelector(const std::vector<GroupFilter>& kinds, const GroupFilter& shown, const std::string& link) {
+data KindSelector(const std::vector<GroupFilter>& kinds, const GroupFilter& shown,
+                  const std::string& link) {
   data list{data::type::list};
   if (kinds.size() < 2) return list;
   for (const GroupFilter& k : kinds) {
@@ -163,7 +171,9 @@ std::string Grouped(int64_t n) {
 }
 
 // Tenths of a percent as "0.8", and with its sign as "0.8%".
-std::string SpreadNumber(int64_t tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
+std::string SpreadNumber(int64_t tenths) {
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
 std::string SpreadText(int64_t tenths) { return SpreadNumber(tenths) + "%"; }
 
 std::string ConfidenceMark(const CpuSummary& s) {
@@ -208,11 +218,12 @@ data ResultData(const StoredResult& r) {
   d.set("virtual", r.virtual_machine.value_or(false));
   d.set("kernel", r.kernel.value_or(""));
   d.set("unranked", !r.ranked);
-  d.set("ranked_text", r.ranked ? std::string("はい")
-                                : r.disturbed.value_or(false) ? std::string("いいえ (測定中にほかの処理に妨げられた結果)")
-                                : SpreadTooLarge(r.spread_tenths)
-                                    ? std::string("いいえ (測定のばらつきが大きい結果)")
-                                    : std::string("いいえ (同じプロセッサのほかの送信者から大きく外れた結果)"));
+  d.set("ranked_text",
+        r.ranked                      ? std::string("はい")
+        : r.disturbed.value_or(false) ? std::string("いいえ (測定中にほかの処理に妨げられた結果)")
+        : SpreadTooLarge(r.spread_tenths)
+            ? std::string("いいえ (測定のばらつきが大きい結果)")
+            : std::string("いいえ (同じプロセッサのほかの送信者から大きく外れた結果)"));
   const std::string unknown = "不明";
   d.set("version", r.version.value_or(unknown));
   d.set("revision", std::to_string(r.revision));
@@ -242,9 +253,12 @@ std::string JsonList(const char* key, const std::vector<std::string>& rows) {
 
 // The run's fields of an api/results row, null where the program did not say.
 std::string RunJson(const StoredResult& r) {
-  const auto flag = [](const std::optional<bool>& v) { return v ? (*v ? "true" : "false") : "null"; };
+  const auto flag = [](const std::optional<bool>& v) {
+    return v ? (*v ? "true" : "false") : "null";
+  };
   return ",\"version\":" + (r.version ? JsonString(*r.version) : "null") +
-         ",\"revision\":" + std::to_string(r.revision) + ",\"kernel\":" + (r.kernel ? JsonString(*r.kernel) : "null") +
+         ",\"revision\":" + std::to_string(r.revision) +
+         ",\"kernel\":" + (r.kernel ? JsonString(*r.kernel) : "null") +
          ",\"disturbed\":" + flag(r.disturbed) +
          ",\"spread\":" + (r.spread_tenths ? SpreadNumber(*r.spread_tenths) : "null") +
          ",\"virtual\":" + flag(r.virtual_machine) + ",\"ranked\":" + (r.ranked ? "true" : "false");
@@ -263,7 +277,8 @@ std::vector<Bar> Bars(const std::vector<int64_t>& values, double gap) {
   const double width = std::max(1.0, std::min(80.0, slot - gap));
   for (size_t i = 0; i < values.size(); ++i) {
     const double h = 180.0 * static_cast<double>(values[i]) / static_cast<double>(top);
-    bars.push_back(Bar{40.0 + slot * static_cast<double>(i) + (slot - width) / 2, 210.0 - h, width, h});
+    bars.push_back(
+        Bar{40.0 + slot * static_cast<double>(i) + (slot - width) / 2, 210.0 - h, width, h});
   }
   return bars;
 }
@@ -361,7 +376,9 @@ void Site::Log(const std::string& line) const {
 
 int64_t Site::Now() const {
   if (settings_.now) return settings_.now();
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string Site::ClientAddress(const http::Request& req) const {
@@ -419,7 +436,8 @@ http::Handler Site::Cached(http::Handler handler) {
     handler(req, res);
     if (res.status != 200) return;
     const auto type = res.headers.find("Content-Type");
-    cache_.Keep(req.target, generation, {type == res.headers.end() ? std::string() : type->second, res.body});
+    cache_.Keep(req.target, generation,
+                {type == res.headers.end() ? std::string() : type->second, res.body});
   };
 }
 
@@ -442,7 +460,8 @@ void Site::Guards() {
     request_failure = "posted from another site (" + LogText(from.empty() ? "null" : from) + ")";
     ErrorPage(res, 403, "他のサイトのページからの送信は受け付けません。");
   });
-  server_.set_exception_handler([](const http::Request&, http::Response& res, std::exception_ptr failure) {
+  server_.set_exception_handler([](const http::Request&, http::Response& res,
+                                   std::exception_ptr failure) {
     try {
       std::rethrow_exception(failure);
     } catch (const SqlUnavailable& e) {
@@ -470,9 +489,11 @@ void Site::Guards() {
   // files, no guessing of types, and no full URL (with a submission's
   // query) handed to other sites.
   server_.set_post_routing_handler([this](const http::Request& req, http::Response& res) {
-    res.set_header("Content-Security-Policy",
-                   "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-                   "object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
+    res.set_header(
+        "Content-Security-Policy",
+        "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' "
+        "data:; "
+        "object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "same-origin");
     res.set_header("X-Frame-Options", "DENY");
@@ -486,7 +507,8 @@ void Site::Guards() {
   });
   server_.set_refusal_logger([this](const std::string& reason, const std::string& peer) {
     if (settings_.log) {
-      Log("refused sender=" + SenderKey(settings_.secret, peer).substr(0, 12) + " failure: " + reason);
+      Log("refused sender=" + SenderKey(settings_.secret, peer).substr(0, 12) +
+          " failure: " + reason);
     }
   });
 }
@@ -503,7 +525,8 @@ void Site::Routes() {
     res.set_content("ok\n", "text/plain");
   });
 
-  server_.Get("/kelvrane/", [](const http::Request&, http::Response& res) { res.set_redirect(kListPath); });
+  server_.Get("/kelvrane/",
+              [](const http::Request&, http::Response& res) { res.set_redirect(kListPath); });
 
   server_.Get("/kelvrane/fftsend2.cgi", [this](const http::Request& req, http::Response& res) {
     const size_t mark = req.target.find('?');
@@ -546,11 +569,13 @@ void Site::Routes() {
     const int64_t issued = WholeNumber(req.get_param_value("t")).value_or(-1);
     const int64_t now = Now();
     if (issued < 0 || !SameText(token, ConfirmationToken(settings_.secret, query, issued))) {
-      ErrorPage(res, 403, "確認ページを通っていない送信です。プログラムからもう一度送ってください。");
+      ErrorPage(res, 403,
+                "確認ページを通っていない送信です。プログラムからもう一度送ってください。");
       return;
     }
     if (now - issued > settings_.token_max_age || issued - now > 60) {
-      ErrorPage(res, 403, "確認ページの有効期限が切れました。プログラムからもう一度送ってください。");
+      ErrorPage(res, 403,
+                "確認ページの有効期限が切れました。プログラムからもう一度送ってください。");
       return;
     }
     Submission s;
@@ -560,348 +585,393 @@ void Site::Routes() {
       return;
     }
     int64_t id = 0;
-    const InsertOutcome outcome = store_.Insert(s, SenderKey(settings_.secret, ClientAddress(req)), "fftsend2",
-                                                token, now, settings_.rate_limit, &id);
+    const InsertOutcome outcome = store_.Insert(s, SenderKey(settings_.secret, ClientAddress(req)),
+                                                "fftsend2", token, now, settings_.rate_limit, &id);
     if (outcome == InsertOutcome::kRateLimited) {
       res.set_header("Retry-After", "3600");
-      ErrorPage(res, 429, "送信が多すぎます。1 時間に " + std::to_string(settings_.rate_limit) +
-                              " 件までです。しばらくしてから送ってください。");
+      ErrorPage(res, 429,
+                "送信が多すぎます。1 時間に " + std::to_string(settings_.rate_limit) +
+                    " 件までです。しばらくしてから送ってください。");
       return;
     }
     // The list opens at the page and row of the result (the anchor).
-    res.set_redirect(std::string(kListPath) + "&threads=" + std::to_string(s.threads) + "&mark=" + std::to_string(id) +
-                         "#result-" + std::to_string(id),
+    res.set_redirect(std::string(kListPath) + "&threads=" + std::to_string(s.threads) +
+                         "&mark=" + std::to_string(id) + "#result-" + std::to_string(id),
                      303);
   });
 
-  server_.Get("/kelvrane/fftentry2.cgi", Cached([this](const http::Request& req, http::Response& res) {
-    if (req.get_param_value("ACTION") != "noregist") {
-      ErrorPage(res, 400, "ACTION=noregist を指定してください。");
-      return;
-    }
-    std::optional<int64_t> threads, page, mark;
-    std::optional<std::string> cpu, search;
-    if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !IntParam(req, res, "page", 1, 1000000, &page) ||
-        !IntParam(req, res, "mark", 1, INT64_MAX / 2, &mark) || !CpuParam(req, res, "cpu", &cpu) ||
-        !CpuParam(req, res, "q", &search)) {
-      return;
-    }
-    const bool newest = req.get_param_value("sort") == "new";
-    data values;
-    if (mark) {
-      if (const std::optional<StoredResult> r = store_.GetResult(*mark)) {
-        int64_t place = 0, total = 0;
-        store_.RankOf(*r, true, &place, &total);
-        data marked;
-        marked.set("id", std::to_string(r->id));
-        marked.set("threads", std::to_string(r->threads));
-        marked.set("kind", KindName(GroupFilter{r->revision, r->virtual_machine.value_or(false)}));
-        marked.set("place", Grouped(place));
-        marked.set("total", Grouped(total));
-        marked.set("has_median", false);
-        marked.set("unranked", !r->ranked);
-        for (const CpuSummary& g : store_.CpuGroups(r->cpu_key)) {
-          if (g.threads == r->threads && g.revision == r->revision &&
-              g.virtual_machine == r->virtual_machine.value_or(false) && g.ranked > 0) {
-            marked.set("has_median", true);
-            marked.set("median", Grouped(g.median));
+  server_.Get(
+      "/kelvrane/fftentry2.cgi", Cached([this](const http::Request& req, http::Response& res) {
+        if (req.get_param_value("ACTION") != "noregist") {
+          ErrorPage(res, 400, "ACTION=noregist を指定してください。");
+          return;
+        }
+        std::optional<int64_t> threads, page, mark;
+        std::optional<std::string> cpu, search;
+        if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) ||
+            !IntParam(req, res, "page", 1, 1000000, &page) ||
+            !IntParam(req, res, "mark", 1, INT64_MAX / 2, &mark) ||
+            !CpuParam(req, res, "cpu", &cpu) || !CpuParam(req, res, "q", &search)) {
+          return;
+        }
+        const bool newest = req.get_param_value("sort") == "new";
+        data values;
+        if (mark) {
+          if (const std::optional<StoredResult> r = store_.GetResult(*mark)) {
+            int64_t place = 0, total = 0;
+            store_.RankOf(*r, true, &place, &total);
+            data marked;
+            marked.set("id", std::to_string(r->id));
+            marked.set("threads", std::to_string(r->threads));
+            marked.set("kind",
+                       KindName(GroupFilter{r->revision, r->virtual_machine.value_or(false)}));
+            marked.set("place", Grouped(place));
+            marked.set("total", Grouped(total));
+            marked.set("has_median", false);
+            marked.set("unranked", !r->ranked);
+            for (const CpuSummary& g : store_.CpuGroups(r->cpu_key)) {
+              if (g.threads == r->threads && g.revision == r->revision &&
+                  g.virtual_machine == r->virtual_machine.value_or(false) && g.ranked > 0) {
+                marked.set("has_median", true);
+                marked.set("median", Grouped(g.median));
+              }
+            }
+            // The list mixes revisions and machine kinds: its page is found by
+            // the place among all results of the thread count.
+            store_.RankOf(*r, false, &place, &total);
+            values.set("marked", marked);
+            // Open the page that holds the marked result.
+            if (!page && !cpu && !search && !newest && threads == r->threads)
+              page = (place - 1) / kPageSize + 1;
           }
         }
-        // The list mixes revisions and machine kinds: its page is found by
-        // the place among all results of the thread count.
-        store_.RankOf(*r, false, &place, &total);
-        values.set("marked", marked);
-        // Open the page that holds the marked result.
-        if (!page && !cpu && !search && !newest && threads == r->threads) page = (place - 1) / kPageSize + 1;
-      }
-    }
-    const int64_t page_number = page.value_or(1);
-    const ResultFilter filter{cpu, threads, newest, kPageSize + 1, (page_number - 1) * kPageSize, search};
-    std::vector<StoredResult> rows = store_.ListResults(filter);
-    const bool more = static_cast<int64_t>(rows.size()) > kPageSize;
-    if (more) rows.pop_back();
-    data list{data::type::list};
-    for (size_t i = 0; i < rows.size(); ++i) {
-      data row = ResultData(rows[i]);
-      row.set("row_mark", mark && *mark == rows[i].id);
-      row.set("position", newest ? "" : Grouped(filter.offset + static_cast<int64_t>(i) + 1));
-      list.push_back(row);
-    }
-    values.set("rows", list);
-    values.set("cpu", cpu.value_or(""));
-    values.set("search", search.value_or(""));
-    values.set("threads", threads ? std::to_string(*threads) : "");
-    values.set("by_score", !newest);
-    values.set("by_new", newest);
-    values.set("page", std::to_string(page_number));
-    std::string link = std::string(kListPath);
-    if (cpu) link += "&cpu=" + UrlEncode(*cpu);
-    if (search) link += "&q=" + UrlEncode(*search);
-    if (threads) link += "&threads=" + std::to_string(*threads);
-    if (newest) link += "&sort=new";
-    if (mark) link += "&mark=" + std::to_string(*mark);
-    link += "&page=";
-    if (page_number > 1) values.set("prev", link + std::to_string(page_number - 1));
-    if (more) values.set("next", link + std::to_string(page_number + 1));
-    res.set_content(Render("結果一覧", kListTemplate, values), kHtml);
-  }));
-
-  server_.Get("/kelvrane/ranking", Cached([this](const http::Request& req, http::Response& res) {
-    std::optional<int64_t> threads, page;
-    GroupFilter asked;
-    if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !IntParam(req, res, "page", 1, 100000, &page) ||
-        !KindParams(req, res, &asked)) {
-      return;
-    }
-    const GroupFilter kind = PageKind(asked);
-    const std::vector<CpuSummary> groups = threads ? store_.ListCpus(threads, kind) : store_.ListCpusAllProcessors(kind);
-    // A page of the ranked and of the others each, so the page stays light
-    // with thousands of models.
-    const int64_t first = (page.value_or(1) - 1) * kRankingPageSize, last = first + kRankingPageSize;
-    data ranked{data::type::list}, few{data::type::list};
-    int64_t rank = 0, others = 0, results = 0, counted = 0, top = 0;
-    for (const CpuSummary& g : groups) {
-      if (g.senders >= kMinRankedSenders) top = std::max(top, g.q3);
-    }
-    for (const CpuSummary& g : groups) {
-      results += g.results;
-      counted += g.ranked;
-      if (g.senders >= kMinRankedSenders) {
-        if (++rank > first && rank <= last) {
-          data d = SummaryData(g);
-          d.set("rank", std::to_string(rank));
-          // Bars against the first: the median and the quartile range.
-          const auto percent = [&](int64_t v) { return Num(100.0 * static_cast<double>(v) / static_cast<double>(std::max<int64_t>(1, top))); };
-          d.set("bar", percent(g.median));
-          d.set("bar_q1", percent(g.q1));
-          d.set("bar_iqr", percent(g.q3 - g.q1));
-          ranked.push_back(d);
+        const int64_t page_number = page.value_or(1);
+        const ResultFilter filter{
+            cpu, threads, newest, kPageSize + 1, (page_number - 1) * kPageSize, search};
+        std::vector<StoredResult> rows = store_.ListResults(filter);
+        const bool more = static_cast<int64_t>(rows.size()) > kPageSize;
+        if (more) rows.pop_back();
+        data list{data::type::list};
+        for (size_t i = 0; i < rows.size(); ++i) {
+          data row = ResultData(rows[i]);
+          row.set("row_mark", mark && *mark == rows[i].id);
+          row.set("position", newest ? "" : Grouped(filter.offset + static_cast<int64_t>(i) + 1));
+          list.push_back(row);
         }
-      } else if (++others > first && others <= last) {
-        few.push_back(SummaryData(g));
-      }
-    }
-    data values;
-    const std::string base = "/kelvrane/ranking?" + (threads ? "threads=" + std::to_string(*threads) + "&" : "");
-    const std::string link = base + KindQuery(kind) + "&page=";
-    if (page.value_or(1) > 1) values.set("prev", link + std::to_string(page.value_or(1) - 1));
-    if (rank > last || others > last) values.set("next", link + std::to_string(page.value_or(1) + 1));
-    values.set("ranked", ranked);
-    values.set("few", few);
-    values.set("empty", groups.empty());
-    const data kinds = KindSelector(store_.GroupKinds(), kind, base);
-    values.set("has_kinds", !kinds.list_value().empty());
-    values.set("kinds", kinds);
-    values.set("has_few", !few.list_value().empty());
-    values.set("has_ranked", !ranked.list_value().empty());
-    values.set("kind", KindName(kind));
-    values.set("revision", std::to_string(*kind.revision));
-    values.set("virtual", *kind.virtual_machine ? "1" : "0");
-    values.set("counted", Grouped(counted));
-    values.set("results", Grouped(results));
-    values.set("threads", threads ? std::to_string(*threads) : "");
-    values.set("view", threads ? std::to_string(*threads) + " スレッドでの順位"
-                               : std::string("全論理プロセッサ (スレッド数 = 論理プロセッサ数) での順位"));
-    values.set("spread_limit", std::to_string(static_cast<int>(kMaxSpreadPercent)));
-    res.set_content(Render("プロセッサ順位", kRankingTemplate, values), kHtml);
-  }));
+        values.set("rows", list);
+        values.set("cpu", cpu.value_or(""));
+        values.set("search", search.value_or(""));
+        values.set("threads", threads ? std::to_string(*threads) : "");
+        values.set("by_score", !newest);
+        values.set("by_new", newest);
+        values.set("page", std::to_string(page_number));
+        std::string link = std::string(kListPath);
+        if (cpu) link += "&cpu=" + UrlEncode(*cpu);
+        if (search) link += "&q=" + UrlEncode(*search);
+        if (threads) link += "&threads=" + std::to_string(*threads);
+        if (newest) link += "&sort=new";
+        if (mark) link += "&mark=" + std::to_string(*mark);
+        link += "&page=";
+        if (page_number > 1) values.set("prev", link + std::to_string(page_number - 1));
+        if (more) values.set("next", link + std::to_string(page_number + 1));
+        res.set_content(Render("結果一覧", kListTemplate, values), kHtml);
+      }));
 
-  server_.Get("/kelvrane/cpu", Cached([this](const http::Request& req, http::Response& res) {
-    std::optional<std::string> cpu;
-    std::optional<int64_t> threads;
-    GroupFilter asked;
-    if (!CpuParam(req, res, "name", &cpu) || !IntParam(req, res, "threads", 1, kMaxThreads, &threads) ||
-        !KindParams(req, res, &asked)) {
-      return;
-    }
-    const std::vector<CpuSummary> all = cpu ? store_.CpuGroups(*cpu) : std::vector<CpuSummary>{};
-    if (all.empty()) {
-      ErrorPage(res, 404, "このプロセッサの結果はありません。");
-      return;
-    }
-    // This build's workload on bare metal unless asked, or else the kind
-    // this processor has results of.
-    std::vector<GroupFilter> kinds;
-    for (const CpuSummary& g : all) {
-      const GroupFilter k{g.revision, g.virtual_machine};
-      if (kinds.empty() || kinds.back().revision != k.revision || kinds.back().virtual_machine != k.virtual_machine) {
-        kinds.push_back(k);
-      }
-    }
-    GroupFilter kind = PageKind(asked);
-    auto of_kind = [&](const CpuSummary& g) {
-      return g.revision == *kind.revision && g.virtual_machine == *kind.virtual_machine;
-    };
-    if (!asked.revision && !asked.virtual_machine && std::none_of(all.begin(), all.end(), of_kind)) kind = kinds.front();
-    std::vector<CpuSummary> groups;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(groups), of_kind);
-    if (groups.empty()) {
-      ErrorPage(res, 404, "このプロセッサの " + KindName(kind) + " の結果はありません。");
-      return;
-    }
-    if (!threads || std::none_of(groups.begin(), groups.end(), [&](const CpuSummary& g) { return g.threads == *threads; })) {
-      threads = std::max_element(groups.begin(), groups.end(), [](const CpuSummary& a, const CpuSummary& b) {
-                  return a.results < b.results;
-                })->threads;
-    }
-    data values;
-    std::vector<int64_t> medians;
-    data table{data::type::list};
-    int64_t shown_results = 0, shown_ranked = 0, shown_median = 0;
-    for (const CpuSummary& g : groups) {
-      medians.push_back(g.ranked > 0 ? g.median : 0);
-      data d = SummaryData(g);
-      d.set("link", CpuLink(g.cpu) + "&" + KindQuery(kind) + "&threads=" + std::to_string(g.threads));
-      table.push_back(d);
-      if (g.threads == *threads) shown_results = g.results, shown_ranked = g.ranked, shown_median = g.median;
-    }
-    data median_bars{data::type::list};
-    const std::vector<Bar> bars = Bars(medians, 8);
-    for (size_t i = 0; i < bars.size(); ++i) {
-      median_bars.push_back(BarData(bars[i], std::to_string(groups[i].threads), Grouped(medians[i])));
-    }
-    // The distribution: 20 equal bins from the lowest to the highest score,
-    // a count axis and the median the ranking uses.
-    const std::vector<int64_t> scores = store_.CpuScores(*cpu, *threads, kind);
-    data histogram{data::type::list};
-    if (!scores.empty()) {
-      const int64_t low = scores.front(), high = scores.back();
-      const int64_t bins = 20, span = std::max<int64_t>(1, high - low + 1);
-      std::vector<int64_t> counts(bins, 0);
-      for (int64_t s : scores) ++counts[static_cast<size_t>((s - low) * bins / span)];
-      const std::vector<Bar> hbars = Bars(counts, 2);
-      for (size_t i = 0; i < hbars.size(); ++i) {
-        const int64_t from = low + span * static_cast<int64_t>(i) / bins;
-        const int64_t to = low + span * static_cast<int64_t>(i + 1) / bins - 1;
-        histogram.push_back(BarData(hbars[i], Grouped(from) + "–" + Grouped(to), Grouped(counts[i])));
-      }
-      const int64_t most = *std::max_element(counts.begin(), counts.end());
-      values.set("count_top", Grouped(most));
-      values.set("count_half", most >= 2 ? Grouped(most / 2) : "");
-      values.set("low", Grouped(low));
-      values.set("high", Grouped(high));
-      if (shown_ranked > 0) {
-        const double x = 40.0 + 590.0 * static_cast<double>(shown_median - low) / static_cast<double>(span);
-        values.set("median_x", Num(x));
-        values.set("median_label", "中央値 " + Grouped(shown_median));
-      }
-    }
-    values.set("medians", median_bars);
-    values.set("groups", table);
-    values.set("histogram", histogram);
-    values.set("kind", KindName(kind));
-    const data selector = KindSelector(kinds, kind, CpuLink(*cpu) + "&");
-    values.set("has_kinds", !selector.list_value().empty());
-    values.set("kinds", selector);
-    values.set("shown_threads", std::to_string(*threads));
-    values.set("shown_results", Grouped(shown_results));
-    values.set("shown_ranked", Grouped(shown_ranked));
-    values.set("list_link", std::string(kListPath) + "&cpu=" + UrlEncode(*cpu));
-    res.set_content(Render(*cpu, kCpuTemplate, values), kHtml);
-  }));
+  server_.Get(
+      "/kelvrane/ranking", Cached([this](const http::Request& req, http::Response& res) {
+        std::optional<int64_t> threads, page;
+        GroupFilter asked;
+        if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) ||
+            !IntParam(req, res, "page", 1, 100000, &page) || !KindParams(req, res, &asked)) {
+          return;
+        }
+        const GroupFilter kind = PageKind(asked);
+        const std::vector<CpuSummary> groups =
+            threads ? store_.ListCpus(threads, kind) : store_.ListCpusAllProcessors(kind);
+        // A page of the ranked and of the others each, so the page stays light
+        // with thousands of models.
+        const int64_t first = (page.value_or(1) - 1) * kRankingPageSize,
+                      last = first + kRankingPageSize;
+        data ranked{data::type::list}, few{data::type::list};
+        int64_t rank = 0, others = 0, results = 0, counted = 0, top = 0;
+        for (const CpuSummary& g : groups) {
+          if (g.senders >= kMinRankedSenders) top = std::max(top, g.q3);
+        }
+        for (const CpuSummary& g : groups) {
+          results += g.results;
+          counted += g.ranked;
+          if (g.senders >= kMinRankedSenders) {
+            if (++rank > first && rank <= last) {
+              data d = SummaryData(g);
+              d.set("rank", std::to_string(rank));
+              // Bars against the first: the median and the quartile range.
+              const auto percent = [&](int64_t v) {
+                return Num(100.0 * static_cast<double>(v) /
+                           static_cast<double>(std::max<int64_t>(1, top)));
+              };
+              d.set("bar", percent(g.median));
+              d.set("bar_q1", percent(g.q1));
+              d.set("bar_iqr", percent(g.q3 - g.q1));
+              ranked.push_back(d);
+            }
+          } else if (++others > first && others <= last) {
+            few.push_back(SummaryData(g));
+          }
+        }
+        data values;
+        const std::string base =
+            "/kelvrane/ranking?" + (threads ? "threads=" + std::to_string(*threads) + "&" : "");
+        const std::string link = base + KindQuery(kind) + "&page=";
+        if (page.value_or(1) > 1) values.set("prev", link + std::to_string(page.value_or(1) - 1));
+        if (rank > last || others > last)
+          values.set("next", link + std::to_string(page.value_or(1) + 1));
+        values.set("ranked", ranked);
+        values.set("few", few);
+        values.set("empty", groups.empty());
+        const data kinds = KindSelector(store_.GroupKinds(), kind, base);
+        values.set("has_kinds", !kinds.list_value().empty());
+        values.set("kinds", kinds);
+        values.set("has_few", !few.list_value().empty());
+        values.set("has_ranked", !ranked.list_value().empty());
+        values.set("kind", KindName(kind));
+        values.set("revision", std::to_string(*kind.revision));
+        values.set("virtual", *kind.virtual_machine ? "1" : "0");
+        values.set("counted", Grouped(counted));
+        values.set("results", Grouped(results));
+        values.set("threads", threads ? std::to_string(*threads) : "");
+        values.set("view",
+                   threads
+                       ? std::to_string(*threads) + " スレッドでの順位"
+                       : std::string("全論理プロセッサ (スレッド数 = 論理プロセッサ数) での順位"));
+        values.set("spread_limit", std::to_string(static_cast<int>(kMaxSpreadPercent)));
+        res.set_content(Render("プロセッサ順位", kRankingTemplate, values), kHtml);
+      }));
+
+  server_.Get(
+      "/kelvrane/cpu", Cached([this](const http::Request& req, http::Response& res) {
+        std::optional<std::string> cpu;
+        std::optional<int64_t> threads;
+        GroupFilter asked;
+        if (!CpuParam(req, res, "name", &cpu) ||
+            !IntParam(req, res, "threads", 1, kMaxThreads, &threads) ||
+            !KindParams(req, res, &asked)) {
+          return;
+        }
+        const std::vector<CpuSummary> all =
+            cpu ? store_.CpuGroups(*cpu) : std::vector<CpuSummary>{};
+        if (all.empty()) {
+          ErrorPage(res, 404, "このプロセッサの結果はありません。");
+          return;
+        }
+        // This build's workload on bare metal unless asked, or else the kind
+        // this processor has results of.
+        std::vector<GroupFilter> kinds;
+        for (const CpuSummary& g : all) {
+          const GroupFilter k{g.revision, g.virtual_machine};
+          if (kinds.empty() || kinds.back().revision != k.revision ||
+              kinds.back().virtual_machine != k.virtual_machine) {
+            kinds.push_back(k);
+          }
+        }
+        GroupFilter kind = PageKind(asked);
+        auto of_kind = [&](const CpuSummary& g) {
+          return g.revision == *kind.revision && g.virtual_machine == *kind.virtual_machine;
+        };
+        if (!asked.revision && !asked.virtual_machine &&
+            std::none_of(all.begin(), all.end(), of_kind))
+          kind = kinds.front();
+        std::vector<CpuSummary> groups;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(groups), of_kind);
+        if (groups.empty()) {
+          ErrorPage(res, 404, "このプロセッサの " + KindName(kind) + " の結果はありません。");
+          return;
+        }
+        if (!threads || std::none_of(groups.begin(), groups.end(),
+                                     [&](const CpuSummary& g) { return g.threads == *threads; })) {
+          threads = std::max_element(groups.begin(), groups.end(),
+                                     [](const CpuSummary& a, const CpuSummary& b) {
+                                       return a.results < b.results;
+                                     })
+                        ->threads;
+        }
+        data values;
+        std::vector<int64_t> medians;
+        data table{data::type::list};
+        int64_t shown_results = 0, shown_ranked = 0, shown_median = 0;
+        for (const CpuSummary& g : groups) {
+          medians.push_back(g.ranked > 0 ? g.median : 0);
+          data d = SummaryData(g);
+          d.set("link",
+                CpuLink(g.cpu) + "&" + KindQuery(kind) + "&threads=" + std::to_string(g.threads));
+          table.push_back(d);
+          if (g.threads == *threads)
+            shown_results = g.results, shown_ranked = g.ranked, shown_median = g.median;
+        }
+        data median_bars{data::type::list};
+        const std::vector<Bar> bars = Bars(medians, 8);
+        for (size_t i = 0; i < bars.size(); ++i) {
+          median_bars.push_back(
+              BarData(bars[i], std::to_string(groups[i].threads), Grouped(medians[i])));
+        }
+        // The distribution: 20 equal bins from the lowest to the highest score,
+        // a count axis and the median the ranking uses.
+        const std::vector<int64_t> scores = store_.CpuScores(*cpu, *threads, kind);
+        data histogram{data::type::list};
+        if (!scores.empty()) {
+          const int64_t low = scores.front(), high = scores.back();
+          const int64_t bins = 20, span = std::max<int64_t>(1, high - low + 1);
+          std::vector<int64_t> counts(bins, 0);
+          for (int64_t s : scores) ++counts[static_cast<size_t>((s - low) * bins / span)];
+          const std::vector<Bar> hbars = Bars(counts, 2);
+          for (size_t i = 0; i < hbars.size(); ++i) {
+            const int64_t from = low + span * static_cast<int64_t>(i) / bins;
+            const int64_t to = low + span * static_cast<int64_t>(i + 1) / bins - 1;
+            histogram.push_back(
+                BarData(hbars[i], Grouped(from) + "–" + Grouped(to), Grouped(counts[i])));
+          }
+          const int64_t most = *std::max_element(counts.begin(), counts.end());
+          values.set("count_top", Grouped(most));
+          values.set("count_half", most >= 2 ? Grouped(most / 2) : "");
+          values.set("low", Grouped(low));
+          values.set("high", Grouped(high));
+          if (shown_ranked > 0) {
+            const double x =
+                40.0 + 590.0 * static_cast<double>(shown_median - low) / static_cast<double>(span);
+            values.set("median_x", Num(x));
+            values.set("median_label", "中央値 " + Grouped(shown_median));
+          }
+        }
+        values.set("medians", median_bars);
+        values.set("groups", table);
+        values.set("histogram", histogram);
+        values.set("kind", KindName(kind));
+        const data selector = KindSelector(kinds, kind, CpuLink(*cpu) + "&");
+        values.set("has_kinds", !selector.list_value().empty());
+        values.set("kinds", selector);
+        values.set("shown_threads", std::to_string(*threads));
+        values.set("shown_results", Grouped(shown_results));
+        values.set("shown_ranked", Grouped(shown_ranked));
+        values.set("list_link", std::string(kListPath) + "&cpu=" + UrlEncode(*cpu));
+        res.set_content(Render(*cpu, kCpuTemplate, values), kHtml);
+      }));
 
   server_.Get("/kelvrane/compare", Cached([this](const http::Request& req, http::Response& res) {
-    GroupFilter asked;
-    if (!KindParams(req, res, &asked)) return;
-    const GroupFilter kind = PageKind(asked);
-    const size_t count = req.get_param_value_count("name");
-    if (count < 2 || count > 4) {
-      ErrorPage(res, 400, "比べるプロセッサを 2 から 4 個選んでください。");
-      return;
-    }
-    // Processors side by side: a row per thread count, a column each.
-    std::vector<std::string> names;
-    std::map<int64_t, std::vector<std::optional<CpuSummary>>> by_threads;
-    for (size_t i = 0; i < count; ++i) {
-      const std::string text = req.get_param_value("name", i);
-      if (text.empty() || text.size() > 1024 || !IsValidUtf8(text)) {
-        ErrorPage(res, 400, "項目 name のプロセッサ名が正しくありません。");
-        return;
-      }
-      names.push_back(NormaliseCpuName(text));
-      for (const CpuSummary& g : store_.CpuGroups(names.back())) {
-        if (g.revision != *kind.revision || g.virtual_machine != *kind.virtual_machine) continue;
-        auto& row = by_threads[g.threads];
-        row.resize(count);
-        row[i] = g;
-      }
-    }
-    data heads{data::type::list}, rows{data::type::list};
-    for (const std::string& n : names) {
-      data d;
-      d.set("cpu", n);
-      d.set("cpu_link", CpuLink(n) + "&" + KindQuery(kind));
-      heads.push_back(d);
-    }
-    for (auto& [threads, groups] : by_threads) {
-      groups.resize(count);
-      data cells{data::type::list};
-      for (const std::optional<CpuSummary>& g : groups) {
-        data cell;
-        const bool known = g && g->ranked > 0;
-        cell.set("median", known ? Grouped(g->median) : "—");
-        cell.set("range", known ? Grouped(g->q1) + " – " + Grouped(g->q3) : "");
-        cell.set("ranked", g ? Grouped(g->ranked) + " / " + Grouped(g->results) + " 件" : "");
-        cells.push_back(cell);
-      }
-      data row;
-      row.set("threads", std::to_string(threads));
-      row.set("cells", cells);
-      rows.push_back(row);
-    }
-    data values;
-    values.set("heads", heads);
-    values.set("rows", rows);
-    values.set("kind", KindName(kind));
-    res.set_content(Render("プロセッサの比較", kCompareTemplate, values), kHtml);
-  }));
+                GroupFilter asked;
+                if (!KindParams(req, res, &asked)) return;
+                const GroupFilter kind = PageKind(asked);
+                const size_t count = req.get_param_value_count("name");
+                if (count < 2 || count > 4) {
+                  ErrorPage(res, 400, "比べるプロセッサを 2 から 4 個選んでください。");
+                  return;
+                }
+                // Processors side by side: a row per thread count, a column each.
+                std::vector<std::string> names;
+                std::map<int64_t, std::vector<std::optional<CpuSummary>>> by_threads;
+                for (size_t i = 0; i < count; ++i) {
+                  const std::string text = req.get_param_value("name", i);
+                  if (text.empty() || text.size() > 1024 || !IsValidUtf8(text)) {
+                    ErrorPage(res, 400, "項目 name のプロセッサ名が正しくありません。");
+                    return;
+                  }
+                  names.push_back(NormaliseCpuName(text));
+                  for (const CpuSummary& g : store_.CpuGroups(names.back())) {
+                    if (g.revision != *kind.revision || g.virtual_machine != *kind.virtual_machine)
+                      continue;
+                    auto& row = by_threads[g.threads];
+                    row.resize(count);
+                    row[i] = g;
+                  }
+                }
+                data heads{data::type::list}, rows{data::type::list};
+                for (const std::string& n : names) {
+                  data d;
+                  d.set("cpu", n);
+                  d.set("cpu_link", CpuLink(n) + "&" + KindQuery(kind));
+                  heads.push_back(d);
+                }
+                for (auto& [threads, groups] : by_threads) {
+                  groups.resize(count);
+                  data cells{data::type::list};
+                  for (const std::optional<CpuSummary>& g : groups) {
+                    data cell;
+                    const bool known = g && g->ranked > 0;
+                    cell.set("median", known ? Grouped(g->median) : "—");
+                    cell.set("range", known ? Grouped(g->q1) + " – " + Grouped(g->q3) : "");
+                    cell.set("ranked",
+                             g ? Grouped(g->ranked) + " / " + Grouped(g->results) + " 件" : "");
+                    cells.push_back(cell);
+                  }
+                  data row;
+                  row.set("threads", std::to_string(threads));
+                  row.set("cells", cells);
+                  rows.push_back(row);
+                }
+                data values;
+                values.set("heads", heads);
+                values.set("rows", rows);
+                values.set("kind", KindName(kind));
+                res.set_content(Render("プロセッサの比較", kCompareTemplate, values), kHtml);
+              }));
 
   server_.Get("/kelvrane/result", Cached([this](const http::Request& req, http::Response& res) {
-    std::optional<int64_t> id;
-    if (!IntParam(req, res, "id", 1, INT64_MAX / 2, &id)) return;
-    const std::optional<StoredResult> r = id ? store_.GetResult(*id) : std::nullopt;
-    if (!r) {
-      ErrorPage(res, 404, "この結果はありません。");
-      return;
-    }
-    res.set_content(Render("結果 #" + std::to_string(r->id), kResultTemplate, ResultData(*r)), kHtml);
-  }));
+                std::optional<int64_t> id;
+                if (!IntParam(req, res, "id", 1, INT64_MAX / 2, &id)) return;
+                const std::optional<StoredResult> r = id ? store_.GetResult(*id) : std::nullopt;
+                if (!r) {
+                  ErrorPage(res, 404, "この結果はありません。");
+                  return;
+                }
+                res.set_content(
+                    Render("結果 #" + std::to_string(r->id), kResultTemplate, ResultData(*r)),
+                    kHtml);
+              }));
 
-  server_.Get("/kelvrane/api/results", Cached([this](const http::Request& req, http::Response& res) {
-    std::optional<int64_t> limit, offset, threads;
-    std::optional<std::string> cpu;
-    if (!IntParam(req, res, "limit", 1, 1000, &limit) || !IntParam(req, res, "offset", 0, INT64_MAX / 2, &offset) ||
-        !IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !CpuParam(req, res, "cpu", &cpu)) {
-      return;
-    }
-    std::vector<std::string> results;
-    for (const StoredResult& r : store_.ListResults(ResultFilter{cpu, threads, false, limit.value_or(50),
-                                                                 offset.value_or(0), std::nullopt})) {
-      results.push_back("{\"id\":" + std::to_string(r.id) + ",\"handle\":" + JsonString(r.handle) +
-                        ",\"cpu\":" + JsonString(r.cpu_key) + ",\"os\":" + JsonString(r.os) +
-                        ",\"clock\":" + JsonString(r.clock) + ",\"processors\":" + std::to_string(r.processors) +
-                        ",\"threads\":" + std::to_string(r.threads) + ",\"score\":" + std::to_string(r.score) +
-                        ",\"received_at\":\"" + Iso8601(r.received_at) + "\"" + RunJson(r) + "}");
-    }
-    res.set_content(JsonList("results", results), "application/json");
-  }));
+  server_.Get(
+      "/kelvrane/api/results", Cached([this](const http::Request& req, http::Response& res) {
+        std::optional<int64_t> limit, offset, threads;
+        std::optional<std::string> cpu;
+        if (!IntParam(req, res, "limit", 1, 1000, &limit) ||
+            !IntParam(req, res, "offset", 0, INT64_MAX / 2, &offset) ||
+            !IntParam(req, res, "threads", 1, kMaxThreads, &threads) ||
+            !CpuParam(req, res, "cpu", &cpu)) {
+          return;
+        }
+        std::vector<std::string> results;
+        for (const StoredResult& r : store_.ListResults(ResultFilter{
+                 cpu, threads, false, limit.value_or(50), offset.value_or(0), std::nullopt})) {
+          results.push_back("{\"id\":" + std::to_string(r.id) + ",\"handle\":" +
+                            JsonString(r.handle) + ",\"cpu\":" + JsonString(r.cpu_key) +
+                            ",\"os\":" + JsonString(r.os) + ",\"clock\":" + JsonString(r.clock) +
+                            ",\"processors\":" + std::to_string(r.processors) +
+                            ",\"threads\":" + std::to_string(r.threads) +
+                            ",\"score\":" + std::to_string(r.score) + ",\"received_at\":\"" +
+                            Iso8601(r.received_at) + "\"" + RunJson(r) + "}");
+        }
+        res.set_content(JsonList("results", results), "application/json");
+      }));
 
   server_.Get("/kelvrane/api/cpus", Cached([this](const http::Request& req, http::Response& res) {
-    std::optional<int64_t> threads;
-    GroupFilter kind;
-    if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) || !KindParams(req, res, &kind)) return;
-    std::vector<std::string> cpus;
-    for (const CpuSummary& g : store_.ListCpus(threads, kind)) {
-      const auto counted = [&](int64_t v) { return g.ranked > 0 ? std::to_string(v) : std::string("null"); };
-      cpus.push_back("{\"cpu\":" + JsonString(g.cpu) + ",\"threads\":" + std::to_string(g.threads) +
-                     ",\"revision\":" + std::to_string(g.revision) +
-                     ",\"virtual\":" + (g.virtual_machine ? "true" : "false") +
-                     ",\"results\":" + std::to_string(g.results) + ",\"ranked\":" + std::to_string(g.ranked) +
-                     ",\"median\":" + counted(g.median) + ",\"q1\":" + counted(g.q1) +
-                     ",\"q3\":" + counted(g.q3) + ",\"best\":" + counted(g.best) + "}");
-    }
-    res.set_content(JsonList("cpus", cpus), "application/json");
-  }));
+                std::optional<int64_t> threads;
+                GroupFilter kind;
+                if (!IntParam(req, res, "threads", 1, kMaxThreads, &threads) ||
+                    !KindParams(req, res, &kind))
+                  return;
+                std::vector<std::string> cpus;
+                for (const CpuSummary& g : store_.ListCpus(threads, kind)) {
+                  const auto counted = [&](int64_t v) {
+                    return g.ranked > 0 ? std::to_string(v) : std::string("null");
+                  };
+                  cpus.push_back("{\"cpu\":" + JsonString(g.cpu) +
+                                 ",\"threads\":" + std::to_string(g.threads) +
+                                 ",\"revision\":" + std::to_string(g.revision) +
+                                 ",\"virtual\":" + (g.virtual_machine ? "true" : "false") +
+                                 ",\"results\":" + std::to_string(g.results) +
+                                 ",\"ranked\":" + std::to_string(g.ranked) +
+                                 ",\"median\":" + counted(g.median) + ",\"q1\":" + counted(g.q1) +
+                                 ",\"q3\":" + counted(g.q3) + ",\"best\":" + counted(g.best) + "}");
+                }
+                res.set_content(JsonList("cpus", cpus), "application/json");
+              }));
 }
 
 }  // namespace kelvrane::site

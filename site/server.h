@@ -17,17 +17,17 @@
 namespace kelvrane::site {
 
 struct SiteSettings {
-  std::string secret;                       // the key of tokens and sender keys
-  int64_t rate_limit = 30;                  // stored submissions per sender per hour; 0 = no limit
-  int64_t token_max_age = 3600;             // seconds from confirmation page to POST
+  std::string secret;                        // the key of tokens and sender keys
+  int64_t rate_limit = 30;                   // stored submissions per sender per hour; 0 = no limit
+  int64_t token_max_age = 3600;              // seconds from confirmation page to POST
   std::vector<std::string> trusted_proxies;  // peers whose X-Forwarded-For is believed
   CheckSettings check;
-  int threads = 16;                         // request threads
-  std::function<int64_t()> now;             // Unix seconds; the real clock when empty
+  int threads = 16;              // request threads
+  std::function<int64_t()> now;  // Unix seconds; the real clock when empty
   // One line per request and per failure (never an address, only sender
   // keys); nothing is logged when empty.
   std::function<void(const std::string&)> log;
-  http::ServerLimits limits;                // handler_threads is taken from `threads`
+  http::ServerLimits limits;  // handler_threads is taken from `threads`
 };
 
 class Site {

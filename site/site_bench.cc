@@ -94,7 +94,8 @@ void Seed(Store& store, const Options& o) {
     r.clock = "3.000GHz";
     r.processors = processors;
     r.threads = threads;
-    r.score = std::max<int64_t>(1, static_cast<int64_t>(per_thread * static_cast<double>(threads) * noise(random)));
+    r.score = std::max<int64_t>(
+        1, static_cast<int64_t>(per_thread * static_cast<double>(threads) * noise(random)));
     r.received_at = 1700000000 + i;
     // Groups of every kind: a tenth on another workload revision, an eighth
     // of the senders on virtual machines, half of the rest from programs
@@ -119,7 +120,8 @@ void Seed(Store& store, const Options& o) {
   }
   const auto summaries = Clock::now();
   store.RebuildSummaries();
-  std::printf("summaries rebuilt in %.1f s\n", std::chrono::duration<double>(Clock::now() - summaries).count());
+  std::printf("summaries rebuilt in %.1f s\n",
+              std::chrono::duration<double>(Clock::now() - summaries).count());
 }
 
 struct Latency {
@@ -133,8 +135,8 @@ Latency Measure(httplib::Client& client, const std::vector<std::string>& paths, 
     auto r = client.Get(paths[static_cast<size_t>(i) % paths.size()]);
     const auto end = Clock::now();
     if (!r || r->status != 200) {
-      std::fprintf(stderr, "site_bench: %s failed (%d)\n", paths[static_cast<size_t>(i) % paths.size()].c_str(),
-                   r ? r->status : -1);
+      std::fprintf(stderr, "site_bench: %s failed (%d)\n",
+                   paths[static_cast<size_t>(i) % paths.size()].c_str(), r ? r->status : -1);
       std::exit(1);
     }
     ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
@@ -149,7 +151,8 @@ template <typename Work>
 double Rate(int port, double seconds, int64_t per_client, Work work) {
   std::atomic<int64_t> done{0};
   const auto start = Clock::now();
-  const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const auto end =
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   std::vector<std::thread> clients;
   for (int c = 0; c < 8; ++c) {
     clients.emplace_back([&, c] {
@@ -164,14 +167,15 @@ double Rate(int port, double seconds, int64_t per_client, Work work) {
     });
   }
   for (std::thread& t : clients) t.join();
-  return static_cast<double>(done.load()) / std::chrono::duration<double>(Clock::now() - start).count();
+  return static_cast<double>(done.load()) /
+         std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 bool Submit(httplib::Client& client, int c, int64_t i) {
   CString url;
   const int32_t score = 3000 + static_cast<int32_t>((c * 7919 + i * 104729) % 2000);
-  BuildSubmissionUrl(u"bench" + FromUtf8(std::to_string(c)), FromUtf8(Model(i % 2000)), u"Debian", u"3.000GHz",
-                     {score, 8, 8}, &url);
+  BuildSubmissionUrl(u"bench" + FromUtf8(std::to_string(c)), FromUtf8(Model(i % 2000)), u"Debian",
+                     u"3.000GHz", {score, 8, 8}, &url);
   const std::string encoded = EncodeUrlForHandOver(url);
   auto page = client.Get(encoded.substr(encoded.find("/kelvrane/")));
   if (!page || page->status != 200) return false;
@@ -195,16 +199,26 @@ int main(int argc, char** argv) {
     }
     const std::string value = argv[++i];
     try {
-      if (name == "--database") o.database = value;
-      else if (name == "--rows") o.rows = std::stoll(value);
-      else if (name == "--senders") o.senders = std::stoll(value);
-      else if (name == "--models") o.models = std::stoll(value);
-      else if (name == "--requests") o.requests = std::stoll(value);
-      else if (name == "--submissions") o.submissions = std::stoll(value);
-      else if (name == "--idle") o.idle = std::stoll(value);
-      else if (name == "--slow") o.slow = std::stoll(value);
-      else if (name == "--seconds") o.seconds = std::stod(value);
-      else if (name == "--reuse") o.reuse = value == "1";
+      if (name == "--database")
+        o.database = value;
+      else if (name == "--rows")
+        o.rows = std::stoll(value);
+      else if (name == "--senders")
+        o.senders = std::stoll(value);
+      else if (name == "--models")
+        o.models = std::stoll(value);
+      else if (name == "--requests")
+        o.requests = std::stoll(value);
+      else if (name == "--submissions")
+        o.submissions = std::stoll(value);
+      else if (name == "--idle")
+        o.idle = std::stoll(value);
+      else if (name == "--slow")
+        o.slow = std::stoll(value);
+      else if (name == "--seconds")
+        o.seconds = std::stod(value);
+      else if (name == "--reuse")
+        o.reuse = value == "1";
       else {
         std::fprintf(stderr, "site_bench: unknown option %s (see --help)\n", name.c_str());
         return 2;
@@ -229,7 +243,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(o.senders), static_cast<long long>(o.models));
     const auto seed_start = Clock::now();
     Seed(store, o);
-    std::printf("seeded in %.1f s\n", std::chrono::duration<double>(Clock::now() - seed_start).count());
+    std::printf("seeded in %.1f s\n",
+                std::chrono::duration<double>(Clock::now() - seed_start).count());
   }
 
   SiteSettings settings;
@@ -237,7 +252,9 @@ int main(int argc, char** argv) {
   settings.rate_limit = 0;
   settings.check = BuiltInCheckSettings(1000000);
   std::atomic<int64_t> logged{0};
-  settings.log = [&](const std::string& line) { logged += static_cast<int64_t>(line.size()); };  // formatted, not written
+  settings.log = [&](const std::string& line) {
+    logged += static_cast<int64_t>(line.size());
+  };  // formatted, not written
   Site site(store, settings);
   if (!site.Bind("127.0.0.1", 0)) return 1;
   std::thread server([&] { site.Serve(); });
@@ -247,7 +264,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> cpu_pages;
   for (int64_t m = 0; m < 50; ++m) {
     std::string name;
-    for (char ch : Model(m * 37 % o.models)) name += ch == ' ' ? std::string("%20") : std::string(1, ch);
+    for (char ch : Model(m * 37 % o.models))
+      name += ch == ' ' ? std::string("%20") : std::string(1, ch);
     cpu_pages.push_back("/kelvrane/cpu?name=" + name);
   }
   const std::string confirm = [&] {
@@ -276,8 +294,8 @@ int main(int argc, char** argv) {
       {"confirmation page", {confirm}},
   };
 
-  std::printf("\n8 kept-open clients, %.1f s each:\n%-28s %12s %14s\n", o.seconds, "request", "requests/s",
-              "/ healthz");
+  std::printf("\n8 kept-open clients, %.1f s each:\n%-28s %12s %14s\n", o.seconds, "request",
+              "requests/s", "/ healthz");
   double health_rate = 0;
   for (const Page& p : pages) {
     const double rate = Rate(site.port(), o.seconds, 0, [&](httplib::Client& c, int, int64_t i) {
@@ -288,10 +306,12 @@ int main(int argc, char** argv) {
     std::printf("%-28s %12.0f %14.2f\n", p.name, rate, rate / health_rate);
   }
   const double ingest = Rate(site.port(), 0, std::max<int64_t>(1, o.submissions / 8), Submit);
-  std::printf("confirmed submissions (GET + POST) %.0f/s = %.3f of the /healthz rate\n", ingest, ingest / health_rate);
+  std::printf("confirmed submissions (GET + POST) %.0f/s = %.3f of the /healthz rate\n", ingest,
+              ingest / health_rate);
 
-  std::printf("\nholding %lld idle kept-open connections and %lld clients sending a byte a second...\n",
-              static_cast<long long>(o.idle), static_cast<long long>(o.slow));
+  std::printf(
+      "\nholding %lld idle kept-open connections and %lld clients sending a byte a second...\n",
+      static_cast<long long>(o.idle), static_cast<long long>(o.slow));
   {
     HeldConnections held(site.port(), static_cast<int>(o.idle), static_cast<int>(o.slow));
     std::printf("held: %d idle, %d slow\n", held.idle_open(), held.slow_open());
@@ -300,8 +320,8 @@ int main(int argc, char** argv) {
       const Latency l = Measure(*client, p.paths, o.requests);
       std::printf("%-28s %10.3f %10.3f\n", p.name, l.median_ms, l.p99_ms);
     }
-    std::printf("still held: %d idle, %d slow (%ld reopened after the server closed them)\n", held.idle_open(),
-                held.slow_open(), held.reopened());
+    std::printf("still held: %d idle, %d slow (%ld reopened after the server closed them)\n",
+                held.idle_open(), held.slow_open(), held.reopened());
   }
   site.Stop();
   server.join();

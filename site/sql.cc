@@ -11,7 +11,8 @@ namespace {
 class SqliteConnection : public SqlConnection {
  public:
   explicit SqliteConnection(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
       const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
@@ -20,7 +21,8 @@ class SqliteConnection : public SqlConnection {
     sqlite3_busy_timeout(db_, 10000);
     Query("PRAGMA journal_mode=WAL", {});
     Query("PRAGMA synchronous=NORMAL", {});
-    Query("PRAGMA cache_size=-65536", {});  // 64 MiB: the indexes of a million results stay in memory
+    Query("PRAGMA cache_size=-65536",
+          {});  // 64 MiB: the indexes of a million results stay in memory
     Query("PRAGMA foreign_keys=ON", {});
   }
   ~SqliteConnection() override { sqlite3_close(db_); }
@@ -34,10 +36,13 @@ class SqliteConnection : public SqlConnection {
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\'') quoted = !quoted;
-      if (!quoted && text[i] == '$' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') text[i] = '?';
+      if (!quoted && text[i] == '$' && i + 1 < text.size() && text[i + 1] >= '0' &&
+          text[i + 1] <= '9')
+        text[i] = '?';
     }
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &stmt, nullptr) !=
+        SQLITE_OK) {
       Fail(" in: " + text);
     }
     struct Finalizer {
@@ -45,7 +50,8 @@ class SqliteConnection : public SqlConnection {
       ~Finalizer() { sqlite3_finalize(s); }
     } finalizer{stmt};
     const int count = sqlite3_bind_parameter_count(stmt);
-    if (static_cast<size_t>(count) > params.size()) throw SqlError("sqlite: parameter out of range in: " + text);
+    if (static_cast<size_t>(count) > params.size())
+      throw SqlError("sqlite: parameter out of range in: " + text);
     for (int i = 1; i <= count; ++i) {
       const SqlValue& v = params[static_cast<size_t>(i - 1)];
       if (std::holds_alternative<int64_t>(v)) {
@@ -75,7 +81,8 @@ class SqliteConnection : public SqlConnection {
             break;
           default: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            row.emplace_back(std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+            row.emplace_back(
+                std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
           }
         }
       }
@@ -162,7 +169,8 @@ class PostgresConnection : public SqlConnection {
   void Reconnect() {
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) {
-      throw SqlUnavailable(std::string("postgresql: cannot reconnect: ") + FirstLine(PQerrorMessage(conn_)));
+      throw SqlUnavailable(std::string("postgresql: cannot reconnect: ") +
+                           FirstLine(PQerrorMessage(conn_)));
     }
     PQclear(PQexec(conn_, "SET client_min_messages TO warning"));
   }
@@ -195,7 +203,8 @@ class PostgresConnection : public SqlConnection {
     } clear{result};
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      const std::string message = std::string("postgresql: ") + PQresultErrorMessage(result) + " in: " + text;
+      const std::string message =
+          std::string("postgresql: ") + PQresultErrorMessage(result) + " in: " + text;
       if (PQstatus(conn_) == CONNECTION_BAD) throw SqlUnavailable(message);
       throw SqlError(message);
     }
@@ -231,7 +240,8 @@ class PostgresConnection : public SqlConnection {
 
 int64_t AsInt(const SqlValue& value) {
   if (std::holds_alternative<int64_t>(value)) return std::get<int64_t>(value);
-  if (std::holds_alternative<std::string>(value)) return std::strtoll(std::get<std::string>(value).c_str(), nullptr, 10);
+  if (std::holds_alternative<std::string>(value))
+    return std::strtoll(std::get<std::string>(value).c_str(), nullptr, 10);
   return 0;
 }
 

@@ -128,7 +128,8 @@ std::string Dialected(std::string sql, SqlDialect d) {
       sql.replace(p, from.size(), to);
     }
   };
-  replace("{id}", d == SqlDialect::kSqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY");
+  replace("{id}", d == SqlDialect::kSqlite ? "INTEGER PRIMARY KEY"
+                                           : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY");
   replace("{c}", d == SqlDialect::kSqlite ? "" : "COLLATE \"C\"");
   return sql;
 }
@@ -148,18 +149,28 @@ std::vector<std::string> Statements(const std::string& sql) {
 // A result's columns and, from its sender's row in the group, whether the
 // sender is an outlier there.
 constexpr char kResultSelect[] =
-    "SELECT r.id, r.handle, r.cpu, r.os, r.clock, r.processors, r.threads, r.score, r.received_at, r.cpu_key, "
+    "SELECT r.id, r.handle, r.cpu, r.os, r.clock, r.processors, r.threads, r.score, r.received_at, "
+    "r.cpu_key, "
     "r.version, r.revision, r.kernel, r.disturbed, r.spread_tenths, r.vm, r.counted, r.hidden, "
     "COALESCE(m.outlier, 0) FROM results r LEFT JOIN sender_medians m ON m.cpu_key = r.cpu_key AND "
-    "m.threads = r.threads AND m.revision = r.revision AND m.on_vm = r.on_vm AND m.sender_key = r.sender_key";
+    "m.threads = r.threads AND m.revision = r.revision AND m.on_vm = r.on_vm AND m.sender_key = "
+    "r.sender_key";
 
 bool IsNull(const SqlValue& v) { return std::holds_alternative<std::monostate>(v); }
-std::optional<std::string> OptText(const SqlValue& v) { return IsNull(v) ? std::nullopt : std::optional(AsText(v)); }
-std::optional<int64_t> OptInt(const SqlValue& v) { return IsNull(v) ? std::nullopt : std::optional(AsInt(v)); }
-std::optional<bool> OptBool(const SqlValue& v) { return IsNull(v) ? std::nullopt : std::optional(AsInt(v) != 0); }
+std::optional<std::string> OptText(const SqlValue& v) {
+  return IsNull(v) ? std::nullopt : std::optional(AsText(v));
+}
+std::optional<int64_t> OptInt(const SqlValue& v) {
+  return IsNull(v) ? std::nullopt : std::optional(AsInt(v));
+}
+std::optional<bool> OptBool(const SqlValue& v) {
+  return IsNull(v) ? std::nullopt : std::optional(AsInt(v) != 0);
+}
 SqlValue NullOr(const std::optional<std::string>& v) { return v ? SqlValue(*v) : SqlValue(); }
 SqlValue NullOr(const std::optional<int32_t>& v) { return v ? SqlValue(int64_t{*v}) : SqlValue(); }
-SqlValue NullOr(const std::optional<bool>& v) { return v ? SqlValue(int64_t{*v ? 1 : 0}) : SqlValue(); }
+SqlValue NullOr(const std::optional<bool>& v) {
+  return v ? SqlValue(int64_t{*v ? 1 : 0}) : SqlValue();
+}
 
 StoredResult ReadResult(const SqlRow& r) {
   StoredResult out;
@@ -190,8 +201,9 @@ std::vector<CpuSummary> ReadSummaries(const SqlRows& rows) {
   std::vector<CpuSummary> out;
   out.reserve(rows.size());
   for (const SqlRow& r : rows) {
-    out.push_back(CpuSummary{AsText(r[0]), AsInt(r[1]), AsInt(r[2]), AsInt(r[3]) != 0, AsInt(r[4]), AsInt(r[5]),
-                             AsInt(r[6]), AsInt(r[7]), AsInt(r[8]), AsInt(r[9]), AsInt(r[10]), AsInt(r[11])});
+    out.push_back(CpuSummary{AsText(r[0]), AsInt(r[1]), AsInt(r[2]), AsInt(r[3]) != 0, AsInt(r[4]),
+                             AsInt(r[5]), AsInt(r[6]), AsInt(r[7]), AsInt(r[8]), AsInt(r[9]),
+                             AsInt(r[10]), AsInt(r[11])});
   }
   return out;
 }
@@ -212,12 +224,14 @@ constexpr char kGroupWhere[] = "cpu_key = $1 AND threads = $2 AND revision = $3 
 // until the transaction ends, so two processes updating one group take turns
 // and neither computes its summary without the other's row.
 void LockGroup(SqlConnection& c, const GroupKey& g, int64_t processors) {
-  c.Query("INSERT INTO cpu_summary (cpu_key, threads, revision, on_vm, processors, results, ranked, senders, median, "
-          "q1, q3, best) VALUES ($1, $2, $3, $4, $5, 0, 0, 0, 0, 0, 0, 0) "
-          "ON CONFLICT (cpu_key, threads, revision, on_vm) DO UPDATE SET processors = "
-          "CASE WHEN excluded.processors > cpu_summary.processors THEN excluded.processors "
-          "ELSE cpu_summary.processors END",
-          g.Params({processors}));
+  c.Query(
+      "INSERT INTO cpu_summary (cpu_key, threads, revision, on_vm, processors, results, ranked, "
+      "senders, median, "
+      "q1, q3, best) VALUES ($1, $2, $3, $4, $5, 0, 0, 0, 0, 0, 0, 0) "
+      "ON CONFLICT (cpu_key, threads, revision, on_vm) DO UPDATE SET processors = "
+      "CASE WHEN excluded.processors > cpu_summary.processors THEN excluded.processors "
+      "ELSE cpu_summary.processors END",
+      g.Params({processors}));
 }
 
 // One sender in a group: all their visible results, those that count, and
@@ -228,8 +242,10 @@ struct SenderRow {
   bool outlier = false;
 };
 
-SenderRow SenderOf(std::string sender, const std::vector<int64_t>& counted_sorted, int64_t results) {
-  SenderRow row{std::move(sender), results, static_cast<int64_t>(counted_sorted.size()), 0, 0, false};
+SenderRow SenderOf(std::string sender, const std::vector<int64_t>& counted_sorted,
+                   int64_t results) {
+  SenderRow row{
+      std::move(sender), results, static_cast<int64_t>(counted_sorted.size()), 0, 0, false};
   if (!counted_sorted.empty()) {
     row.median = QuartilesOfSorted(counted_sorted).median;
     row.best = counted_sorted.back();
@@ -284,9 +300,12 @@ GroupTotals Totals(const std::vector<SenderRow>& rows) {
 }
 
 void WriteTotals(SqlConnection& c, const GroupKey& g, const GroupTotals& t) {
-  c.Query(std::string("UPDATE cpu_summary SET results = $5, ranked = $6, senders = $7, median = $8, q1 = $9, "
-                      "q3 = $10, best = $11 WHERE ") + kGroupWhere,
-          g.Params({t.results, t.ranked, t.senders, t.q.median, t.q.q1, t.q.q3, t.best}));
+  c.Query(
+      std::string(
+          "UPDATE cpu_summary SET results = $5, ranked = $6, senders = $7, median = $8, q1 = $9, "
+          "q3 = $10, best = $11 WHERE ") +
+          kGroupWhere,
+      g.Params({t.results, t.ranked, t.senders, t.q.median, t.q.q1, t.q.q3, t.best}));
 }
 
 // Recomputes one sender's row in a group, then who in it is an outlier, then
@@ -294,9 +313,10 @@ void WriteTotals(SqlConnection& c, const GroupKey& g, const GroupTotals& t) {
 void RefreshGroup(SqlConnection& c, const GroupKey& g, const std::string& sender) {
   std::vector<int64_t> counted;
   int64_t results = 0;
-  for (const SqlRow& r : c.Query(std::string("SELECT score, counted FROM results WHERE ") + kGroupWhere +
-                                     " AND sender_key = $5 AND hidden = 0 ORDER BY score",
-                                 g.Params({sender}))) {
+  for (const SqlRow& r :
+       c.Query(std::string("SELECT score, counted FROM results WHERE ") + kGroupWhere +
+                   " AND sender_key = $5 AND hidden = 0 ORDER BY score",
+               g.Params({sender}))) {
     ++results;
     if (AsInt(r[1]) == 1) counted.push_back(AsInt(r[0]));
   }
@@ -305,24 +325,31 @@ void RefreshGroup(SqlConnection& c, const GroupKey& g, const std::string& sender
             g.Params({sender}));
   } else {
     const SenderRow row = SenderOf(sender, counted, results);
-    c.Query("INSERT INTO sender_medians (cpu_key, threads, revision, on_vm, sender_key, results, counted, median, "
-            "best, outlier) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 0) "
-            "ON CONFLICT (cpu_key, threads, revision, on_vm, sender_key) DO UPDATE SET results = excluded.results, "
-            "counted = excluded.counted, median = excluded.median, best = excluded.best",
-            g.Params({sender, row.results, row.counted, row.median, row.best}));
+    c.Query(
+        "INSERT INTO sender_medians (cpu_key, threads, revision, on_vm, sender_key, results, "
+        "counted, median, "
+        "best, outlier) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 0) "
+        "ON CONFLICT (cpu_key, threads, revision, on_vm, sender_key) DO UPDATE SET results = "
+        "excluded.results, "
+        "counted = excluded.counted, median = excluded.median, best = excluded.best",
+        g.Params({sender, row.results, row.counted, row.median, row.best}));
   }
   std::vector<SenderRow> rows;
   std::vector<bool> was_outlier;
-  for (const SqlRow& r : c.Query(std::string("SELECT sender_key, results, counted, median, best, outlier FROM "
-                                             "sender_medians WHERE ") + kGroupWhere,
-                                 g.Params())) {
-    rows.push_back(SenderRow{AsText(r[0]), AsInt(r[1]), AsInt(r[2]), AsInt(r[3]), AsInt(r[4]), AsInt(r[5]) != 0});
+  for (const SqlRow& r :
+       c.Query(std::string("SELECT sender_key, results, counted, median, best, outlier FROM "
+                           "sender_medians WHERE ") +
+                   kGroupWhere,
+               g.Params())) {
+    rows.push_back(SenderRow{AsText(r[0]), AsInt(r[1]), AsInt(r[2]), AsInt(r[3]), AsInt(r[4]),
+                             AsInt(r[5]) != 0});
     was_outlier.push_back(rows.back().outlier);
   }
   MarkOutliers(rows);
   for (size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].outlier == was_outlier[i]) continue;
-    c.Query(std::string("UPDATE sender_medians SET outlier = $6 WHERE ") + kGroupWhere + " AND sender_key = $5",
+    c.Query(std::string("UPDATE sender_medians SET outlier = $6 WHERE ") + kGroupWhere +
+                " AND sender_key = $5",
             g.Params({rows[i].sender, int64_t{rows[i].outlier ? 1 : 0}}));
   }
   WriteTotals(c, g, Totals(rows));
@@ -337,7 +364,8 @@ std::string ContentOf(const Submission& s) {
     out += '\x1f';
   };
   add(s.handle), add(s.cpu), add(s.os), add(s.clock), add(std::to_string(s.processors));
-  add(std::to_string(s.threads)), add(std::to_string(s.check)), add(std::to_string(s.score)), add(s.version.value_or("-"));
+  add(std::to_string(s.threads)), add(std::to_string(s.check)), add(std::to_string(s.score)),
+      add(s.version.value_or("-"));
   add(std::to_string(s.revision)), add(s.kernel.value_or("-"));
   add(s.disturbed ? std::to_string(*s.disturbed) : "-");
   add(s.spread_tenths ? std::to_string(*s.spread_tenths) : "-");
@@ -442,7 +470,8 @@ void Store::Migrate(SqlConnection& c) {
   // Several site processes may start at once on one PostgreSQL database.
   if (d == SqlDialect::kPostgres) c.Query("SELECT pg_advisory_xact_lock(73746574)");
   c.Query("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
-  const int64_t current = AsInt(c.Query("SELECT COALESCE(MAX(version), 0) FROM schema_version").at(0).at(0));
+  const int64_t current =
+      AsInt(c.Query("SELECT COALESCE(MAX(version), 0) FROM schema_version").at(0).at(0));
   const int64_t count = static_cast<int64_t>(std::size(kMigrations));
   for (int64_t v = current + 1; v <= count; ++v) {
     for (const std::string& s : Statements(Dialected(kMigrations[v - 1], d))) c.Query(s);
@@ -452,43 +481,69 @@ void Store::Migrate(SqlConnection& c) {
   tx.Done();
 }
 
-InsertOutcome Store::Insert(const Submission& s, const std::string& sender_key, const std::string& protocol,
-                            const std::string& token, int64_t now, int64_t rate_limit, int64_t* id) {
+InsertOutcome Store::Insert(const Submission& s, const std::string& sender_key,
+                            const std::string& protocol, const std::string& token, int64_t now,
+                            int64_t rate_limit, int64_t* id) {
   Lease c(*this);
-  const GroupKey group{NormaliseCpuName(s.cpu), s.threads, s.revision, s.virtual_machine.value_or(false) ? 1 : 0};
+  const GroupKey group{NormaliseCpuName(s.cpu), s.threads, s.revision,
+                       s.virtual_machine.value_or(false) ? 1 : 0};
   const std::string content = ContentOf(s);
   const std::unique_lock writer = WriterTurn(*c);
   WriteTransaction tx(*c);
   // One sender's submissions take turns, so the same result sent twice at
   // once is still seen as sent before.
-  if (c->dialect() == SqlDialect::kPostgres) c->Query("SELECT pg_advisory_xact_lock(hashtext($1))", {sender_key});
+  if (c->dialect() == SqlDialect::kPostgres)
+    c->Query("SELECT pg_advisory_xact_lock(hashtext($1))", {sender_key});
   SqlRows found = c->Query("SELECT id FROM results WHERE token = $1", {token});
   if (found.empty()) {
-    found = c->Query("SELECT id FROM results WHERE sender_key = $1 AND received_at > $2 AND content = $3 "
-                     "ORDER BY id LIMIT 1",
-                     {sender_key, now - 3600, content});
+    found = c->Query(
+        "SELECT id FROM results WHERE sender_key = $1 AND received_at > $2 AND content = $3 "
+        "ORDER BY id LIMIT 1",
+        {sender_key, now - 3600, content});
   }
   if (!found.empty()) {
     *id = AsInt(found[0][0]);
     return InsertOutcome::kAlreadyStored;
   }
   if (rate_limit > 0) {
-    const int64_t recent = AsInt(c->Query("SELECT COUNT(*) FROM results WHERE sender_key = $1 AND received_at > $2",
-                                          {sender_key, now - 3600})
-                                     .at(0)
-                                     .at(0));
+    const int64_t recent =
+        AsInt(c->Query("SELECT COUNT(*) FROM results WHERE sender_key = $1 AND received_at > $2",
+                       {sender_key, now - 3600})
+                  .at(0)
+                  .at(0));
     if (recent >= rate_limit) return InsertOutcome::kRateLimited;
   }
   LockGroup(*c, group, s.processors);
   SqlRows inserted = c->Query(
-      "INSERT INTO results (handle, cpu, os, clock, processors, threads, check_value, score, cpu_key, sender_key, "
-      "received_at, protocol, token, version, revision, kernel, disturbed, spread_tenths, vm, on_vm, counted, content) "
-      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22) "
+      "INSERT INTO results (handle, cpu, os, clock, processors, threads, check_value, score, "
+      "cpu_key, sender_key, "
+      "received_at, protocol, token, version, revision, kernel, disturbed, spread_tenths, vm, "
+      "on_vm, counted, content) "
+      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, "
+      "$19, $20, $21, $22) "
       "ON CONFLICT (token) DO NOTHING RETURNING id",
-      {s.handle, s.cpu, s.os, s.clock, int64_t{s.processors}, int64_t{s.threads}, int64_t{s.check},
-       int64_t{s.score}, group.cpu_key, sender_key, now, protocol, token, NullOr(s.version), group.revision,
-       NullOr(s.kernel), NullOr(s.disturbed), NullOr(s.spread_tenths), NullOr(s.virtual_machine), group.on_vm,
-       int64_t{RunCounts(s) ? 1 : 0}, content});
+      {s.handle,
+       s.cpu,
+       s.os,
+       s.clock,
+       int64_t{s.processors},
+       int64_t{s.threads},
+       int64_t{s.check},
+       int64_t{s.score},
+       group.cpu_key,
+       sender_key,
+       now,
+       protocol,
+       token,
+       NullOr(s.version),
+       group.revision,
+       NullOr(s.kernel),
+       NullOr(s.disturbed),
+       NullOr(s.spread_tenths),
+       NullOr(s.virtual_machine),
+       group.on_vm,
+       int64_t{RunCounts(s) ? 1 : 0},
+       content});
   if (inserted.empty()) {  // another process stored the same token meanwhile
     tx.Done();
     *id = AsInt(c->Query("SELECT id FROM results WHERE token = $1", {token}).at(0).at(0));
@@ -523,9 +578,10 @@ std::vector<StoredResult> Store::ListResults(const ResultFilter& f) {
     }
     pattern += '%';
     std::string keys;
-    for (const SqlRow& r : c->Query("SELECT DISTINCT cpu_key FROM cpu_summary WHERE results > 0 AND "
-                                    "lower(cpu_key) LIKE $1 ESCAPE '\\' ORDER BY cpu_key LIMIT 200",
-                                    {pattern})) {
+    for (const SqlRow& r :
+         c->Query("SELECT DISTINCT cpu_key FROM cpu_summary WHERE results > 0 AND "
+                  "lower(cpu_key) LIKE $1 ESCAPE '\\' ORDER BY cpu_key LIMIT 200",
+                  {pattern})) {
       params.emplace_back(AsText(r[0]));
       keys += (keys.empty() ? "$" : ", $") + std::to_string(params.size());
     }
@@ -571,7 +627,8 @@ constexpr char kSummaryOrder[] = " ORDER BY median DESC, cpu_key, threads, revis
 
 std::vector<CpuSummary> Store::ListCpus(std::optional<int64_t> threads, const GroupFilter& groups) {
   std::vector<SqlValue> params;
-  std::string sql = std::string("SELECT ") + kSummaryColumns + " FROM cpu_summary WHERE results > 0";
+  std::string sql =
+      std::string("SELECT ") + kSummaryColumns + " FROM cpu_summary WHERE results > 0";
   if (threads) {
     params.emplace_back(*threads);
     sql += " AND threads = $1";
@@ -601,27 +658,34 @@ std::vector<CpuSummary> Store::CpuGroups(const std::string& cpu_key) {
 std::vector<GroupFilter> Store::GroupKinds() {
   Lease c(*this);
   std::vector<GroupFilter> out;
-  for (const SqlRow& r : c->Query("SELECT DISTINCT revision, on_vm FROM cpu_summary WHERE results > 0 "
-                                  "ORDER BY revision DESC, on_vm",
-                                  {})) {
+  for (const SqlRow& r :
+       c->Query("SELECT DISTINCT revision, on_vm FROM cpu_summary WHERE results > 0 "
+                "ORDER BY revision DESC, on_vm",
+                {})) {
     out.push_back(GroupFilter{AsInt(r[0]), AsInt(r[1]) != 0});
   }
   return out;
 }
 
-std::vector<int64_t> Store::CpuScores(const std::string& cpu_key, int64_t threads, const GroupFilter& group,
-                                      bool counted) {
-  const GroupKey g{cpu_key, threads, group.revision.value_or(1), group.virtual_machine.value_or(false) ? 1 : 0};
+std::vector<int64_t> Store::CpuScores(const std::string& cpu_key, int64_t threads,
+                                      const GroupFilter& group, bool counted) {
+  const GroupKey g{cpu_key, threads, group.revision.value_or(1),
+                   group.virtual_machine.value_or(false) ? 1 : 0};
   std::string sql = std::string("SELECT r.score FROM results r");
   if (counted) {
-    sql += " JOIN sender_medians m ON m.cpu_key = r.cpu_key AND m.threads = r.threads AND m.revision = r.revision "
-           "AND m.on_vm = r.on_vm AND m.sender_key = r.sender_key AND m.outlier = 0";
+    sql +=
+        " JOIN sender_medians m ON m.cpu_key = r.cpu_key AND m.threads = r.threads AND m.revision "
+        "= r.revision "
+        "AND m.on_vm = r.on_vm AND m.sender_key = r.sender_key AND m.outlier = 0";
   }
-  sql += " WHERE r.cpu_key = $1 AND r.threads = $2 AND r.revision = $3 AND r.on_vm = $4 AND r.hidden = 0";
+  sql +=
+      " WHERE r.cpu_key = $1 AND r.threads = $2 AND r.revision = $3 AND r.on_vm = $4 AND r.hidden "
+      "= 0";
   if (counted) sql += " AND r.counted = 1";
   Lease c(*this);
   std::vector<int64_t> out;
-  for (const SqlRow& r : c->Query(sql + " ORDER BY r.score", g.Params())) out.push_back(AsInt(r[0]));
+  for (const SqlRow& r : c->Query(sql + " ORDER BY r.score", g.Params()))
+    out.push_back(AsInt(r[0]));
   return out;
 }
 
@@ -643,8 +707,9 @@ bool Store::SetHidden(int64_t id, bool hidden) {
   Lease c(*this);
   const std::unique_lock writer = WriterTurn(*c);
   WriteTransaction tx(*c);
-  SqlRows rows = c->Query("SELECT cpu_key, threads, revision, on_vm, sender_key, processors FROM results WHERE id = $1",
-                          {id});
+  SqlRows rows = c->Query(
+      "SELECT cpu_key, threads, revision, on_vm, sender_key, processors FROM results WHERE id = $1",
+      {id});
   if (rows.empty()) return false;
   const GroupKey group{AsText(rows[0][0]), AsInt(rows[0][1]), AsInt(rows[0][2]), AsInt(rows[0][3])};
   LockGroup(*c, group, AsInt(rows[0][5]));
@@ -673,7 +738,8 @@ void Store::CheckWritable(int64_t now) {
   tx.Done();
 }
 
-void Store::BulkInsert(const std::vector<StoredResult>& rows, const std::vector<std::string>& sender_keys) {
+void Store::BulkInsert(const std::vector<StoredResult>& rows,
+                       const std::vector<std::string>& sender_keys) {
   Lease c(*this);
   WriteTransaction tx(*c);
   // Rows per statement: SQLite looks numbered parameters up in a list, so a
@@ -682,8 +748,10 @@ void Store::BulkInsert(const std::vector<StoredResult>& rows, const std::vector<
   for (size_t first = 0; first < rows.size(); first += kBatch) {
     const size_t last = std::min(rows.size(), first + kBatch);
     std::string sql =
-        "INSERT INTO results (handle, cpu, os, clock, processors, threads, score, cpu_key, sender_key, received_at, "
-        "protocol, token, version, revision, kernel, disturbed, spread_tenths, vm, on_vm, counted, check_value) "
+        "INSERT INTO results (handle, cpu, os, clock, processors, threads, score, cpu_key, "
+        "sender_key, received_at, "
+        "protocol, token, version, revision, kernel, disturbed, spread_tenths, vm, on_vm, counted, "
+        "check_value) "
         "VALUES ";
     std::vector<SqlValue> params;
     for (size_t i = first; i < last; ++i) {
@@ -693,10 +761,25 @@ void Store::BulkInsert(const std::vector<StoredResult>& rows, const std::vector<
       if (r.spread_tenths) run.spread_tenths = static_cast<int32_t>(*r.spread_tenths);
       // check_value 0, protocol "seed" and token "seed-ID" mark seeded rows.
       const std::vector<SqlValue> values = {
-          r.handle, r.cpu, r.os, r.clock, r.processors, r.threads, r.score, NormaliseCpuName(r.cpu), sender_keys[i],
-          r.received_at, "seed", std::string("seed-").append(std::to_string(r.id)), NullOr(r.version), r.revision,
-          NullOr(r.kernel), NullOr(r.disturbed), r.spread_tenths ? SqlValue(*r.spread_tenths) : SqlValue(),
-          NullOr(r.virtual_machine), int64_t{r.virtual_machine.value_or(false) ? 1 : 0},
+          r.handle,
+          r.cpu,
+          r.os,
+          r.clock,
+          r.processors,
+          r.threads,
+          r.score,
+          NormaliseCpuName(r.cpu),
+          sender_keys[i],
+          r.received_at,
+          "seed",
+          std::string("seed-").append(std::to_string(r.id)),
+          NullOr(r.version),
+          r.revision,
+          NullOr(r.kernel),
+          NullOr(r.disturbed),
+          r.spread_tenths ? SqlValue(*r.spread_tenths) : SqlValue(),
+          NullOr(r.virtual_machine),
+          int64_t{r.virtual_machine.value_or(false) ? 1 : 0},
           int64_t{RunCounts(run) ? 1 : 0}};
       sql += i == first ? "(" : ", (";
       for (size_t k = 0; k < values.size(); ++k) {
@@ -724,7 +807,8 @@ void Store::RebuildSummaries(SqlConnection& c) {
   c.Query("DELETE FROM sender_medians", {});
   c.Query("DELETE FROM cpu_summary", {});
   // One group at a time, so memory stays bounded however many rows.
-  for (const SqlRow& k : c.Query("SELECT DISTINCT cpu_key, threads, revision, on_vm FROM results", {})) {
+  for (const SqlRow& k :
+       c.Query("SELECT DISTINCT cpu_key, threads, revision, on_vm FROM results", {})) {
     const GroupKey g{AsText(k[0]), AsInt(k[1]), AsInt(k[2]), AsInt(k[3])};
     struct Scores {
       std::vector<int64_t> counted;
@@ -732,9 +816,10 @@ void Store::RebuildSummaries(SqlConnection& c) {
     };
     std::map<std::string, Scores> by_sender;
     int64_t processors = 0;
-    for (const SqlRow& r : c.Query(std::string("SELECT sender_key, score, counted, processors FROM results WHERE ") +
-                                       kGroupWhere + " AND hidden = 0",
-                                   g.Params())) {
+    for (const SqlRow& r :
+         c.Query(std::string("SELECT sender_key, score, counted, processors FROM results WHERE ") +
+                     kGroupWhere + " AND hidden = 0",
+                 g.Params())) {
       Scores& s = by_sender[AsText(r[0])];
       ++s.results;
       if (AsInt(r[2]) == 1) s.counted.push_back(AsInt(r[1]));
@@ -748,9 +833,11 @@ void Store::RebuildSummaries(SqlConnection& c) {
     }
     MarkOutliers(rows);
     for (const SenderRow& r : rows) {
-      c.Query("INSERT INTO sender_medians (cpu_key, threads, revision, on_vm, sender_key, results, counted, median, "
-              "best, outlier) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
-              g.Params({r.sender, r.results, r.counted, r.median, r.best, int64_t{r.outlier ? 1 : 0}}));
+      c.Query(
+          "INSERT INTO sender_medians (cpu_key, threads, revision, on_vm, sender_key, results, "
+          "counted, median, "
+          "best, outlier) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
+          g.Params({r.sender, r.results, r.counted, r.median, r.best, int64_t{r.outlier ? 1 : 0}}));
     }
     LockGroup(c, g, processors);
     WriteTotals(c, g, Totals(rows));

@@ -55,9 +55,9 @@ struct CpuSummary {
   int64_t threads = 0, revision = 1;
   bool virtual_machine = false;
   int64_t processors = 0;
-  int64_t results = 0;  // every visible result of the group
-  int64_t ranked = 0;   // those its median counts
-  int64_t senders = 0;  // senders whose results are counted
+  int64_t results = 0;                           // every visible result of the group
+  int64_t ranked = 0;                            // those its median counts
+  int64_t senders = 0;                           // senders whose results are counted
   int64_t median = 0, q1 = 0, q3 = 0, best = 0;  // meaningful when ranked > 0
 };
 
@@ -106,8 +106,9 @@ class Store {
   // kAlreadyStored with the first row's id. With rate_limit > 0,
   // a sender that already has that many results in the hour before `now`
   // gets kRateLimited and nothing is stored.
-  InsertOutcome Insert(const Submission& s, const std::string& sender_key, const std::string& protocol,
-                       const std::string& token, int64_t now, int64_t rate_limit, int64_t* id);
+  InsertOutcome Insert(const Submission& s, const std::string& sender_key,
+                       const std::string& protocol, const std::string& token, int64_t now,
+                       int64_t rate_limit, int64_t* id);
 
   std::vector<StoredResult> ListResults(const ResultFilter& filter);
   std::optional<StoredResult> GetResult(int64_t id);  // visible results only
@@ -121,8 +122,8 @@ class Store {
   // The (revision, virtual) pairs that have groups, newest revision first.
   std::vector<GroupFilter> GroupKinds();
   // Scores of a group's visible results; `counted` only those its median counts.
-  std::vector<int64_t> CpuScores(const std::string& cpu_key, int64_t threads, const GroupFilter& group,
-                                 bool counted = false);
+  std::vector<int64_t> CpuScores(const std::string& cpu_key, int64_t threads,
+                                 const GroupFilter& group, bool counted = false);
   // Place of a result's score among the visible results of its thread count
   // and, with same_kind, of its revision and machine kind; and their number.
   void RankOf(const StoredResult& r, bool same_kind, int64_t* place, int64_t* total);
@@ -140,7 +141,8 @@ class Store {
   // For seeding many rows at once (benchmarks): inserts without summaries
   // (each row's id only names its token), then RebuildSummaries() computes
   // all of them.
-  void BulkInsert(const std::vector<StoredResult>& rows, const std::vector<std::string>& sender_keys);
+  void BulkInsert(const std::vector<StoredResult>& rows,
+                  const std::vector<std::string>& sender_keys);
   void RebuildSummaries();
   SqlDialect dialect();
 

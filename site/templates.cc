@@ -49,7 +49,8 @@ footer { margin-top: 2em; border-top: 1px solid #ccc; color: #777; font-size: .8
 </html>
 )";
 
-const char kConfirmTemplate[] = R"(<p>次の結果を登録します。内容を確かめて「登録する」を押してください。</p>
+const char kConfirmTemplate[] =
+    R"(<p>次の結果を登録します。内容を確かめて「登録する」を押してください。</p>
 <table>
 <tr><th>ハンドルネーム</th><td>{{handle}}</td></tr>
 <tr><th>プロセッサ</th><td>{{cpu}}</td></tr>
@@ -72,7 +73,8 @@ const char kConfirmTemplate[] = R"(<p>次の結果を登録します。内容を
 <p class="note">チェック値は送信途中の書き換えを見つけるためのもので、結果が本物であることまでは保証しません。</p>
 )";
 
-const char kListTemplate[] = R"({{#marked}}<div class="marked" id="marked">結果 #{{id}} を登録しました。{{threads}} スレッド ({{kind}}) の {{total}} 件中 {{place}} 位です。{{#has_median}}このプロセッサの中央値は {{median}} です。{{/has_median}}{{#unranked}}この結果は中央値などの集計には含まれません (結果のページに理由があります)。{{/unranked}}</div>
+const char kListTemplate[] =
+    R"({{#marked}}<div class="marked" id="marked">結果 #{{id}} を登録しました。{{threads}} スレッド ({{kind}}) の {{total}} 件中 {{place}} 位です。{{#has_median}}このプロセッサの中央値は {{median}} です。{{/has_median}}{{#unranked}}この結果は中央値などの集計には含まれません (結果のページに理由があります)。{{/unranked}}</div>
 {{/marked}}<form method="get" action="/kelvrane/fftentry2.cgi" class="filters">
 <input type="hidden" name="ACTION" value="noregist">
 {{#cpu}}<input type="hidden" name="cpu" value="{{cpu}}">{{/cpu}}プロセッサ名で検索 <input name="q" value="{{search}}" size="24" placeholder="例: ryzen 7">
@@ -89,7 +91,8 @@ const char kListTemplate[] = R"({{#marked}}<div class="marked" id="marked">結�
 <p>{{#prev}}<a href="{{prev}}">← 前のページ</a> {{/prev}}{{page}} ページ目{{#next}} <a href="{{next}}">次のページ →</a>{{/next}}</p>
 )";
 
-const char kRankingTemplate[] = R"(<p><a href="/kelvrane/ranking?threads=1&revision={{revision}}&virtual={{virtual}}">1 スレッド</a> | <a href="/kelvrane/ranking?revision={{revision}}&virtual={{virtual}}">全論理プロセッサ</a></p>
+const char kRankingTemplate[] =
+    R"(<p><a href="/kelvrane/ranking?threads=1&revision={{revision}}&virtual={{virtual}}">1 スレッド</a> | <a href="/kelvrane/ranking?revision={{revision}}&virtual={{virtual}}">全論理プロセッサ</a></p>
 <form method="get" action="/kelvrane/ranking" class="filters">スレッド数 <input name="threads" value="{{threads}}" size="4"><input type="hidden" name="revision" value="{{revision}}"><input type="hidden" name="virtual" value="{{virtual}}"> <button type="submit">表示</button></form>
 {{#has_kinds}}<p class="kinds">{{#kinds}}{{#current}}<strong>{{label}}</strong>{{/current}}{{^current}}<a href="{{link}}">{{label}}</a>{{/current}}{{/kinds}}</p>{{/has_kinds}}
 <p>{{view}} ({{kind}})。{{results}} 件中 {{counted}} 件を集計。</p>
@@ -110,7 +113,8 @@ const char kRankingTemplate[] = R"(<p><a href="/kelvrane/ranking?threads=1&revis
 <p class="note">順位は送信者ごとの中央値をさらに中央値にしたもので決めます (同じ人の多数の送信が順位を動かさないように)。棒は中央値 (線) と四分位範囲 (帯) です。集計 n / m 件: m 件の結果のうち中央値に数えた n 件。ほかの処理に妨げられた測定、ばらつきが {{spread_limit}}% 以上の測定、送信者が 5 人以上のときにほかの送信者から大きく外れた送信者の結果は数えません。ワークロードのリビジョンが違う結果や仮想マシンの結果は別に集計します。信頼度: ◎ 送信者 20 人以上、○ 10 人以上、△ それ未満。</p>
 )";
 
-const char kCpuTemplate[] = R"({{#has_kinds}}<p class="kinds">{{#kinds}}{{#current}}<strong>{{label}}</strong>{{/current}}{{^current}}<a href="{{link}}">{{label}}</a>{{/current}}{{/kinds}}</p>{{/has_kinds}}
+const char kCpuTemplate[] =
+    R"({{#has_kinds}}<p class="kinds">{{#kinds}}{{#current}}<strong>{{label}}</strong>{{/current}}{{^current}}<a href="{{link}}">{{label}}</a>{{/current}}{{/kinds}}</p>{{/has_kinds}}
 <h2>スレッド数ごとの中央値 ({{kind}})</h2>
 <svg xmlns="http://www.w3.org/2000/svg" width="640" height="240" viewBox="0 0 640 240" role="img" aria-label="スレッド数ごとの中央値">
 <line x1="40" y1="210" x2="630" y2="210" stroke="#444"/>
@@ -151,7 +155,8 @@ const char kResultTemplate[] = R"(<table>
 </table>
 )";
 
-const char kCompareTemplate[] = R"(<p>スレッド数ごとの中央値 ({{kind}})。下段は四分位範囲と、集計した件数 / 全件数です。</p>
+const char kCompareTemplate[] =
+    R"(<p>スレッド数ごとの中央値 ({{kind}})。下段は四分位範囲と、集計した件数 / 全件数です。</p>
 <table>
 <tr><th>スレッド</th>{{#heads}}<th><a href="{{cpu_link}}">{{cpu}}</a></th>{{/heads}}</tr>
 {{#rows}}<tr><td class="num">{{threads}}</td>{{#cells}}<td class="num">{{median}}<br><span class="note">{{range}}<br>{{ranked}}</span></td>{{/cells}}</tr>

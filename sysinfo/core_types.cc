@@ -14,7 +14,8 @@ using Classifier = std::function<std::optional<CoreType>(const ProcessorFacts&)>
 
 // Every processor must have the fact for it to count, and it must tell at
 // least two processors apart.
-bool AllKnownAndDiffering(const std::vector<ProcessorFacts>& processors, int64_t (*fact)(const ProcessorFacts&)) {
+bool AllKnownAndDiffering(const std::vector<ProcessorFacts>& processors,
+                          int64_t (*fact)(const ProcessorFacts&)) {
   std::set<int64_t> values;
   for (const ProcessorFacts& p : processors) {
     if (fact(p) < 0) return false;
@@ -23,14 +24,16 @@ bool AllKnownAndDiffering(const std::vector<ProcessorFacts>& processors, int64_t
   return values.size() > 1;
 }
 
-int64_t HighestOf(const std::vector<ProcessorFacts>& processors, int64_t (*fact)(const ProcessorFacts&)) {
+int64_t HighestOf(const std::vector<ProcessorFacts>& processors,
+                  int64_t (*fact)(const ProcessorFacts&)) {
   int64_t highest = 0;
   for (const ProcessorFacts& p : processors) highest = std::max(highest, fact(p));
   return highest;
 }
 
 // Near the highest value: performance; further below: efficiency.
-Classifier ByFractionOfHighest(const std::vector<ProcessorFacts>& processors, int64_t (*fact)(const ProcessorFacts&)) {
+Classifier ByFractionOfHighest(const std::vector<ProcessorFacts>& processors,
+                               int64_t (*fact)(const ProcessorFacts&)) {
   const double highest = static_cast<double>(HighestOf(processors, fact));
   return [=](const ProcessorFacts& p) -> std::optional<CoreType> {
     return static_cast<double>(fact(p)) >= kPerformanceFraction * highest ? CoreType::kPerformance
@@ -51,22 +54,26 @@ std::optional<Classifier> ChooseClassifier(const std::vector<ProcessorFacts>& pr
       return p.efficiency_class == highest ? CoreType::kPerformance : CoreType::kEfficiency;
     });
   }
-  if (std::any_of(processors.begin(), processors.end(), [](const auto& p) { return p.pmu != HybridPmu::kNone; })) {
+  if (std::any_of(processors.begin(), processors.end(),
+                  [](const auto& p) { return p.pmu != HybridPmu::kNone; })) {
     return Classifier([](const ProcessorFacts& p) -> std::optional<CoreType> {
       if (p.pmu == HybridPmu::kCore) return CoreType::kPerformance;
       if (p.pmu == HybridPmu::kAtom) return CoreType::kEfficiency;
       return CoreType::kUnknown;
     });
   }
-  if (AllKnownAndDiffering(processors, &CapacityOf)) return ByFractionOfHighest(processors, &CapacityOf);
-  if (std::any_of(processors.begin(), processors.end(), [](const auto& p) { return p.cpuid_core_type != 0; })) {
+  if (AllKnownAndDiffering(processors, &CapacityOf))
+    return ByFractionOfHighest(processors, &CapacityOf);
+  if (std::any_of(processors.begin(), processors.end(),
+                  [](const auto& p) { return p.cpuid_core_type != 0; })) {
     return Classifier([](const ProcessorFacts& p) -> std::optional<CoreType> {
       if (p.cpuid_core_type == kCpuidCoreTypeCore) return CoreType::kPerformance;
       if (p.cpuid_core_type == kCpuidCoreTypeAtom) return CoreType::kEfficiency;
       return CoreType::kUnknown;
     });
   }
-  if (AllKnownAndDiffering(processors, &MaxKhzOf)) return ByFractionOfHighest(processors, &MaxKhzOf);
+  if (AllKnownAndDiffering(processors, &MaxKhzOf))
+    return ByFractionOfHighest(processors, &MaxKhzOf);
   return std::nullopt;
 }
 
@@ -77,9 +84,15 @@ void CountCores(const std::vector<ProcessorFacts>& processors, CoreTopology* top
     const CoreType type = topology->types.Of(p.number);
     if (p.core >= 0 && !cores.insert({type, p.core}).second) continue;
     switch (type) {
-      case CoreType::kPerformance: ++topology->performance_cores; break;
-      case CoreType::kEfficiency: ++topology->efficiency_cores; break;
-      case CoreType::kUnknown: ++topology->unknown_cores; break;
+      case CoreType::kPerformance:
+        ++topology->performance_cores;
+        break;
+      case CoreType::kEfficiency:
+        ++topology->efficiency_cores;
+        break;
+      case CoreType::kUnknown:
+        ++topology->unknown_cores;
+        break;
     }
   }
   topology->types.performance_cores = topology->performance_cores;
@@ -97,7 +110,8 @@ CoreTopology ClassifyCoreTypes(const std::vector<ProcessorFacts>& processors) {
   for (const ProcessorFacts& p : processors) {
     if (p.number < 0) continue;
     const CoreType type = (*classify)(p).value_or(CoreType::kUnknown);
-    if (static_cast<size_t>(p.number) >= types.size()) types.resize(static_cast<size_t>(p.number) + 1);
+    if (static_cast<size_t>(p.number) >= types.size())
+      types.resize(static_cast<size_t>(p.number) + 1);
     types[static_cast<size_t>(p.number)] = type;
     performance |= type == CoreType::kPerformance;
     efficiency |= type == CoreType::kEfficiency;
@@ -110,8 +124,8 @@ CoreTopology ClassifyCoreTypes(const std::vector<ProcessorFacts>& processors) {
 
 std::string CoreTopology::Description() const {
   if (!Mixed()) return {};
-  std::string text = std::to_string(performance_cores) + " performance + " + std::to_string(efficiency_cores) +
-                     " efficiency";
+  std::string text = std::to_string(performance_cores) + " performance + " +
+                     std::to_string(efficiency_cores) + " efficiency";
   if (unknown_cores > 0) text += " + " + std::to_string(unknown_cores) + " other";
   return text + " cores";
 }

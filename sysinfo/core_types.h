@@ -29,11 +29,11 @@ inline constexpr uint8_t kCpuidCoreTypeCore = 0x40;
 
 // What is known about one logical processor; -1 (or none) where unknown.
 struct ProcessorFacts {
-  int number = -1;             // the system's processor number
-  int core = -1;               // its physical core (shared by SMT siblings)
-  int capacity = -1;           // Linux cpu_capacity (ARM): relative speed, up to 1024
-  int64_t max_khz = -1;        // the highest frequency it may run at
-  int efficiency_class = -1;   // Windows: higher is faster; all 0 on non-hybrid machines
+  int number = -1;            // the system's processor number
+  int core = -1;              // its physical core (shared by SMT siblings)
+  int capacity = -1;          // Linux cpu_capacity (ARM): relative speed, up to 1024
+  int64_t max_khz = -1;       // the highest frequency it may run at
+  int efficiency_class = -1;  // Windows: higher is faster; all 0 on non-hybrid machines
   HybridPmu pmu = HybridPmu::kNone;
   uint8_t cpuid_core_type = 0;  // CPUID leaf 0x1A, 0 when not asked or not hybrid
 };
@@ -45,7 +45,7 @@ struct ProcessorFacts {
 inline constexpr double kPerformanceFraction = 0.8;
 
 struct CoreTopology {
-  ProcessorCoreTypes types;  // empty when all alike
+  ProcessorCoreTypes types;   // empty when all alike
   int performance_cores = 0;  // physical cores of each kind
   int efficiency_cores = 0;
   int unknown_cores = 0;

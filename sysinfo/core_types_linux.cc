@@ -43,7 +43,8 @@ std::vector<ProcessorFacts> ReadSystemProcessorFacts() {
     ProcessorFacts p;
     p.number = number;
     // The lowest processor of the core names the core.
-    const std::vector<int> siblings = ParseProcessorList(ReadSysText(dir + "topology/thread_siblings_list"));
+    const std::vector<int> siblings =
+        ParseProcessorList(ReadSysText(dir + "topology/thread_siblings_list"));
     if (!siblings.empty()) p.core = siblings.front();
     p.capacity = static_cast<int>(ReadSysNumber(dir + "cpu_capacity"));
     p.max_khz = ReadSysNumber(dir + "cpufreq/cpuinfo_max_freq");

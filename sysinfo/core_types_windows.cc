@@ -29,7 +29,8 @@ std::vector<ProcessorFacts> ReadSystemProcessorFacts() {
   if (!GetLogicalProcessorInformationEx(RelationProcessorCore, first, &bytes)) return processors;
   int core = 0;
   for (DWORD at = 0; at < bytes;) {
-    const auto* entry = reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.get() + at);
+    const auto* entry =
+        reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.get() + at);
     if (entry->Size == 0) break;
     if (entry->Relationship == RelationProcessorCore) {
       const PROCESSOR_RELATIONSHIP& relation = entry->Processor;

@@ -9,8 +9,8 @@
 
 #include "common/messages.h"
 #include "common/processors.h"
-#include "common/tsc.h"
 #include "common/text_clean.h"
+#include "common/tsc.h"
 #include "common/utf.h"
 #include "sysinfo/cpu_name_platform.h"
 
@@ -69,7 +69,8 @@ int ToggleIdFlag() { return 0; }
 class MachineProcessor : public ProcessorAccess {
  public:
   int IsCpuidAvailable() override { return ToggleIdFlag(); }
-  void ExecuteCpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx) override {
+  void ExecuteCpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx,
+                    uint32_t* edx) override {
 #if defined(__x86_64__) || defined(__i386__)
     unsigned a = 0, b = 0, c = 0, d = 0;
     __cpuid(leaf, a, b, c, d);
@@ -111,7 +112,9 @@ class NameBytes {
   // the same as any ANSI code page's conversion for ASCII.
   // Without control characters: a broken or hostile processor's name must
   // not act on the terminal or window it is shown in.
-  CString Widen() const { return WithoutControlCharacters(WidenLatin1(std::string_view(m_bytes, m_length))); }
+  CString Widen() const {
+    return WithoutControlCharacters(WidenLatin1(std::string_view(m_bytes, m_length)));
+  }
 
  private:
   static constexpr size_t kCapacity = 48;
@@ -128,8 +131,8 @@ ProcessorAccess& RealProcessor() {
 
 int IsCpuidAvailable(ProcessorAccess& processor) { return processor.IsCpuidAvailable(); }
 
-int QueryCpuid(ProcessorAccess& processor, uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx,
-               uint32_t* edx) {
+int QueryCpuid(ProcessorAccess& processor, uint32_t leaf, uint32_t* eax, uint32_t* ebx,
+               uint32_t* ecx, uint32_t* edx) {
   const int available = processor.IsCpuidAvailable();
   if (available == 1) processor.ExecuteCpuid(leaf, eax, ebx, ecx, edx);
   return available;

@@ -32,7 +32,8 @@ class ProcessorAccess {
   virtual int IsCpuidAvailable() = 0;
   // Executes CPUID for `leaf` (no sub-leaf). Called only after
   // IsCpuidAvailable() returned 1.
-  virtual void ExecuteCpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx) = 0;
+  virtual void ExecuteCpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx,
+                            uint32_t* edx) = 0;
   // One reading of the time-stamp counter.
   virtual uint64_t ReadCounter() = 0;
   // Binds the calling thread to one processor for good, so that two counter
@@ -58,8 +59,8 @@ int IsCpuidAvailable(ProcessorAccess& processor);
 // EAX, EBX, ECX and EDX. Returns the availability; the outputs are written
 // only when it is 1.
 int QueryCpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx);
-int QueryCpuid(ProcessorAccess& processor, uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx,
-               uint32_t* edx);
+int QueryCpuid(ProcessorAccess& processor, uint32_t leaf, uint32_t* eax, uint32_t* ebx,
+               uint32_t* ecx, uint32_t* edx);
 
 // 1 when CPUID leaf 1 reports a time-stamp counter (EDX bit 4), else 0.
 int HasTimeStampCounter();

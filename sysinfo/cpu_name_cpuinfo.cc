@@ -41,18 +41,16 @@ struct NamedCode {
 // The designers an ARM processor names in its main ID register, and the parts
 // of the most common ones (as the kernel prints them in /proc/cpuinfo).
 constexpr NamedCode kImplementers[] = {
-    {0x41, "ARM"},    {0x42, "Broadcom"}, {0x43, "Cavium"},   {0x46, "Fujitsu"},
-    {0x48, "HiSilicon"}, {0x4e, "NVIDIA"}, {0x50, "APM"},     {0x51, "Qualcomm"},
-    {0x53, "Samsung"}, {0x61, "Apple"},   {0x6d, "Microsoft"}, {0xc0, "Ampere"},
+    {0x41, "ARM"},       {0x42, "Broadcom"}, {0x43, "Cavium"},    {0x46, "Fujitsu"},
+    {0x48, "HiSilicon"}, {0x4e, "NVIDIA"},   {0x50, "APM"},       {0x51, "Qualcomm"},
+    {0x53, "Samsung"},   {0x61, "Apple"},    {0x6d, "Microsoft"}, {0xc0, "Ampere"},
 };
 constexpr NamedCode kArmParts[] = {
-    {0xd03, "Cortex-A53"},  {0xd04, "Cortex-A35"},  {0xd05, "Cortex-A55"},
-    {0xd07, "Cortex-A57"},  {0xd08, "Cortex-A72"},  {0xd09, "Cortex-A73"},
-    {0xd0a, "Cortex-A75"},  {0xd0b, "Cortex-A76"},  {0xd0c, "Neoverse-N1"},
-    {0xd0d, "Cortex-A77"},  {0xd40, "Neoverse-V1"}, {0xd41, "Cortex-A78"},
-    {0xd44, "Cortex-X1"},   {0xd46, "Cortex-A510"}, {0xd47, "Cortex-A710"},
-    {0xd48, "Cortex-X2"},   {0xd49, "Neoverse-N2"}, {0xd4d, "Cortex-A715"},
-    {0xd4e, "Cortex-X3"},   {0xd4f, "Neoverse-V2"},
+    {0xd03, "Cortex-A53"},  {0xd04, "Cortex-A35"},  {0xd05, "Cortex-A55"},  {0xd07, "Cortex-A57"},
+    {0xd08, "Cortex-A72"},  {0xd09, "Cortex-A73"},  {0xd0a, "Cortex-A75"},  {0xd0b, "Cortex-A76"},
+    {0xd0c, "Neoverse-N1"}, {0xd0d, "Cortex-A77"},  {0xd40, "Neoverse-V1"}, {0xd41, "Cortex-A78"},
+    {0xd44, "Cortex-X1"},   {0xd46, "Cortex-A510"}, {0xd47, "Cortex-A710"}, {0xd48, "Cortex-X2"},
+    {0xd49, "Neoverse-N2"}, {0xd4d, "Cortex-A715"}, {0xd4e, "Cortex-X3"},   {0xd4f, "Neoverse-V2"},
 };
 
 template <size_t N>
@@ -84,11 +82,13 @@ std::string CpuNameFromCpuinfo(std::string_view text) {
   uint32_t implementer = 0, part = 0;
   if (!ParseCode(FieldOf(text, "CPU implementer"), &implementer)) return {};
   const char* vendor = NameOf(kImplementers, implementer);
-  std::string name = vendor != nullptr ? vendor : "Implementer " + std::string(FieldOf(text, "CPU implementer"));
+  std::string name =
+      vendor != nullptr ? vendor : "Implementer " + std::string(FieldOf(text, "CPU implementer"));
   if (!ParseCode(FieldOf(text, "CPU part"), &part)) return name;
   const char* part_name = implementer == 0x41 ? NameOf(kArmParts, part) : nullptr;
   name += ' ';
-  name += part_name != nullptr ? std::string(part_name) : "part " + std::string(FieldOf(text, "CPU part"));
+  name += part_name != nullptr ? std::string(part_name)
+                               : "part " + std::string(FieldOf(text, "CPU part"));
   return name;
 }
 

@@ -52,7 +52,8 @@ class FakeProcessor : public ProcessorAccess {
     --available_tests;
     return 1;
   }
-  void ExecuteCpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx) override {
+  void ExecuteCpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx,
+                    uint32_t* edx) override {
     queried_leaves.push_back(leaf);
     const auto it = leaves.find(leaf);
     const CpuidResult r = it == leaves.end() ? CpuidResult{} : it->second;
@@ -63,8 +64,9 @@ class FakeProcessor : public ProcessorAccess {
   }
   uint64_t ReadCounter() override {
     if (counter_readings.empty()) return 0;
-    const uint64_t value = counter_readings[next_reading_ < counter_readings.size() ? next_reading_
-                                                                                    : counter_readings.size() - 1];
+    const uint64_t value =
+        counter_readings[next_reading_ < counter_readings.size() ? next_reading_
+                                                                 : counter_readings.size() - 1];
     ++next_reading_;
     return value;
   }

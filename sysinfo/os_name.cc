@@ -17,7 +17,8 @@ constexpr uint8_t kWorkstation = 1;
 // fit is cut at the capacity; the text is always zero-terminated.
 class NameBuffer {
  public:
-  NameBuffer(char16_t* buffer, int capacity) : m_buffer(buffer), m_capacity(static_cast<size_t>(capacity)) {}
+  NameBuffer(char16_t* buffer, int capacity)
+      : m_buffer(buffer), m_capacity(static_cast<size_t>(capacity)) {}
   void Set(std::u16string_view piece) {
     m_length = 0;
     Append(piece);
@@ -43,7 +44,9 @@ bool SuiteHas(const OsVersionFacts& facts, uint16_t mask) { return (facts.wSuite
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    auto lower = [](char16_t c) {
+      return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
@@ -149,7 +152,17 @@ std::u16string_view ServerYear(const OsVersionFacts& f) {
 
 bool IsCoreInstallation(uint32_t code) {
   switch (code) {
-    case 12: case 13: case 14: case 29: case 39: case 40: case 41: case 43: case 44: case 45: case 46:
+    case 12:
+    case 13:
+    case 14:
+    case 29:
+    case 39:
+    case 40:
+    case 41:
+    case 43:
+    case 44:
+    case 45:
+    case 46:
       return true;
     default:
       return false;
@@ -162,18 +175,30 @@ void NameMajorAbove5(const OsVersionFacts& f, NameBuffer& name) {
   if (f.wProductType == kWorkstation) {
     if (f.dwMajorVersion == 6) {
       switch (f.dwMinorVersion) {
-        case 0: name.Set(u"Windows Vista "); break;
-        case 1: name.Set(u"Windows 7 "); break;
-        case 2: name.Set(u"Windows 8 "); break;
-        case 3: name.Set(u"Windows 8.1 "); break;
-        default: name.Set(u"unknown"); break;
+        case 0:
+          name.Set(u"Windows Vista ");
+          break;
+        case 1:
+          name.Set(u"Windows 7 ");
+          break;
+        case 2:
+          name.Set(u"Windows 8 ");
+          break;
+        case 3:
+          name.Set(u"Windows 8.1 ");
+          break;
+        default:
+          name.Set(u"unknown");
+          break;
       }
-    } else if (f.dwMajorVersion == 10 && f.dwMinorVersion == 0 && f.dwBuildNumber >= kFirstWindows11Build) {
+    } else if (f.dwMajorVersion == 10 && f.dwMinorVersion == 0 &&
+               f.dwBuildNumber >= kFirstWindows11Build) {
       name.Set(u"Windows 11 ");
     } else if (f.dwMinorVersion == 0) {
       name.Set(u"Windows " + DecimalText(f.dwMajorVersion) + u" ");
     } else {
-      name.Set(u"Windows " + DecimalText(f.dwMajorVersion) + u"." + DecimalText(f.dwMinorVersion) + u" ");
+      name.Set(u"Windows " + DecimalText(f.dwMajorVersion) + u"." + DecimalText(f.dwMinorVersion) +
+               u" ");
     }
   } else {
     name.Set(u"Windows Server");
@@ -232,7 +257,8 @@ void NameMajor5(const OsVersionFacts& f, NameBuffer& name) {
       }
       if (f.wProcessorArchitecture == kProcessorArchitectureX64) name.Append(u" x64");
       name.Append(u" Edition");
-      if (f.wProcessorArchitecture == kProcessorArchitectureItanium) name.Append(u" for Itanium-based Systems");
+      if (f.wProcessorArchitecture == kProcessorArchitectureItanium)
+        name.Append(u" for Itanium-based Systems");
     }
   } else if (f.dwMinorVersion == 1) {
     name.Set(u"Windows XP ");
@@ -311,7 +337,8 @@ void NameWindows95Family(const OsVersionFacts& f, NameBuffer& name) {
       break;
     case 10:
       name.Set(u"Windows 98");
-      name.Append(Contains(csd, u'A') ? std::u16string_view(u" Second Edition") : std::u16string_view(csd));
+      name.Append(Contains(csd, u'A') ? std::u16string_view(u" Second Edition")
+                                      : std::u16string_view(csd));
       break;
     case 90:
       name.Set(u"Windows Me");

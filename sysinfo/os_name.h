@@ -30,22 +30,23 @@ inline constexpr int kOsNameBufferCapacity = 4096;
 // Everything the naming rules read. Field names follow the platform's own
 // version records so that a platform layer fills them one to one.
 struct OsVersionFacts {
-  bool bVersionInfo = false;        // the version query succeeded (either record)
-  bool bVersionInfoEx = false;      // ... with the extended record
-  uint32_t dwPlatformId = 0;        // 2 NT family, 1 Windows 95 family
+  bool bVersionInfo = false;    // the version query succeeded (either record)
+  bool bVersionInfoEx = false;  // ... with the extended record
+  uint32_t dwPlatformId = 0;    // 2 NT family, 1 Windows 95 family
   uint32_t dwMajorVersion = 0;
   uint32_t dwMinorVersion = 0;
-  uint32_t dwBuildNumber = 0;       // tells Windows 11 from 10 and the servers of major 10 apart; 0 unknown
-  uint8_t wProductType = 0;         // 1 workstation; anything else a server
+  uint32_t dwBuildNumber =
+      0;  // tells Windows 11 from 10 and the servers of major 10 apart; 0 unknown
+  uint8_t wProductType = 0;  // 1 workstation; anything else a server
   uint16_t wSuiteMask = 0;
-  CString szCSDVersion;             // service-pack text, may be empty
+  CString szCSDVersion;                 // service-pack text, may be empty
   uint16_t wProcessorArchitecture = 0;  // 0 x86, 6 Itanium, 9 x64
-  uint32_t dwProductInfoType = 0;   // product (edition) code of major versions above 5
+  uint32_t dwProductInfoType = 0;       // product (edition) code of major versions above 5
   bool bServerR2 = false;
   bool bTabletPc = false;
   bool bMediaCenter = false;
   bool bStarter = false;
-  CString szRegProductType;         // "ProductType" of the oldest NT systems; empty when unread
+  CString szRegProductType;  // "ProductType" of the oldest NT systems; empty when unread
 };
 
 // Builds the display name of `facts` into `buffer` (`capacity` UTF-16 units,

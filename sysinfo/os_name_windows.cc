@@ -53,7 +53,8 @@ CString ReadRegistryProductType() {
   }
   wchar_t buffer[18] = {};  // 36 bytes
   DWORD size = sizeof(buffer);
-  const LONG read = RegQueryValueExW(key, L"ProductType", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  const LONG read = RegQueryValueExW(key, L"ProductType", nullptr, nullptr,
+                                     reinterpret_cast<BYTE*>(buffer), &size);
   RegCloseKey(key);
   if (read != ERROR_SUCCESS) return {};
   // A value that fills all 36 bytes has no room left for its terminator.
@@ -133,8 +134,8 @@ OsVersionFacts CollectOsVersionFacts() {
   facts.bMediaCenter = GetSystemMetrics(SM_MEDIACENTER) != 0;
   facts.bStarter = GetSystemMetrics(SM_STARTER) != 0;
 
-  if (facts.dwPlatformId == VER_PLATFORM_WIN32_NT && (facts.dwMajorVersion == 3 || facts.dwMajorVersion == 4) &&
-      !facts.bVersionInfoEx) {
+  if (facts.dwPlatformId == VER_PLATFORM_WIN32_NT &&
+      (facts.dwMajorVersion == 3 || facts.dwMajorVersion == 4) && !facts.bVersionInfoEx) {
     facts.szRegProductType = ReadRegistryProductType();
   }
   return facts;

@@ -37,7 +37,8 @@ std::optional<std::string> ParseShellWord(std::string_view text) {
           break;
         }
         if (d == '\\' && i + 1 < text.size() &&
-            (text[i + 1] == '$' || text[i + 1] == '`' || text[i + 1] == '"' || text[i + 1] == '\\')) {
+            (text[i + 1] == '$' || text[i + 1] == '`' || text[i + 1] == '"' ||
+             text[i + 1] == '\\')) {
           value += text[i + 1];
           i += 2;
           continue;
@@ -79,14 +80,16 @@ std::optional<std::string> FindOsReleaseValue(std::string_view text, std::string
     while (eq < line.size() && IsKeyChar(line[eq])) ++eq;
     if (eq >= line.size() || line[eq] != '=') continue;
     if (line.substr(0, eq) != key) continue;
-    if (std::optional<std::string> value = ParseShellWord(line.substr(eq + 1))) found = std::move(value);
+    if (std::optional<std::string> value = ParseShellWord(line.substr(eq + 1)))
+      found = std::move(value);
     if (end == text.size()) break;
   }
   return found;
 }
 
 std::string OsReleaseDistributionName(std::string_view text) {
-  if (std::optional<std::string> pretty = FindOsReleaseValue(text, "PRETTY_NAME"); pretty && !pretty->empty()) {
+  if (std::optional<std::string> pretty = FindOsReleaseValue(text, "PRETTY_NAME");
+      pretty && !pretty->empty()) {
     return *pretty;
   }
   std::string name = FindOsReleaseValue(text, "NAME").value_or("");
@@ -97,7 +100,8 @@ std::string OsReleaseDistributionName(std::string_view text) {
 
 uint16_t ArchitectureFromMachine(std::string_view machine) {
   if (machine == "x86_64" || machine == "amd64") return kProcessorArchitectureX64;
-  if (machine.size() == 4 && machine[0] == 'i' && machine[1] >= '3' && machine[1] <= '6' && machine.substr(2) == "86") {
+  if (machine.size() == 4 && machine[0] == 'i' && machine[1] >= '3' && machine[1] <= '6' &&
+      machine.substr(2) == "86") {
     return kProcessorArchitectureX86;
   }
   if (machine == "ia64") return kProcessorArchitectureItanium;

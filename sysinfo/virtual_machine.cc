@@ -42,7 +42,8 @@ VirtualMachine DetectVirtualMachine(ProcessorAccess& processor) {
   cpuid.cpuid_available = true;
   cpuid.leaf1_ecx = ecx;
   if ((ecx & kHypervisorPresentBit) != 0) {
-    QueryCpuid(processor, kVendorLeaf, &cpuid.max_leaf, &cpuid.vendor_ebx, &cpuid.vendor_ecx, &cpuid.vendor_edx);
+    QueryCpuid(processor, kVendorLeaf, &cpuid.max_leaf, &cpuid.vendor_ebx, &cpuid.vendor_ecx,
+               &cpuid.vendor_edx);
     if (cpuid.max_leaf >= kHyperVFeaturesLeaf && cpuid.max_leaf < kVendorLeaf + 0x100) {
       QueryCpuid(processor, kHyperVFeaturesLeaf, &eax, &cpuid.features_ebx, &ecx, &edx);
     }

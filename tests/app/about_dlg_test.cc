@@ -44,7 +44,8 @@ TEST_F(AboutDlgTest, LinksOpenWhatTheirButtonsShowAtTheClick) {
   const Case cases[] = {
       {IDC_WEB_LINK, about.GetDlgItemText(IDC_WEB_LINK), about.GetDlgItemText(IDC_WEB_LINK)},
       {IDC_MAIL_LINK, u"me@example.org", u"mailto:me@example.org"},
-      {IDC_WEB_LINK, u"https://example.org/a&b", u"https://example.org/a&b"},  // "&" passed on unchanged
+      {IDC_WEB_LINK, u"https://example.org/a&b",
+       u"https://example.org/a&b"},  // "&" passed on unchanged
       {IDC_MAIL_LINK, u"", u"mailto:"},
   };
   for (const Case& c : cases) {

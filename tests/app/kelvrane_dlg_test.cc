@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -9,7 +10,6 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -29,9 +29,9 @@
 #include "common/version.h"
 #include "platform/qt_text.h"
 #include "publish/result_url.h"
-#include "tests/platform/window_test.h"
-#include "tests/platform/test_dialog.h"
 #include "tests/app/fake_machine.h"
+#include "tests/platform/test_dialog.h"
+#include "tests/platform/window_test.h"
 
 namespace kelvrane {
 namespace {
@@ -101,10 +101,13 @@ class MainDialogTest : public WindowTest {
     return ReadProfileString(ProfileFilePath(), kProfileSection, kProfileHandleNameKey, u"<none>");
   }
   static void StoreHandleName(const CString& name) {
-    ASSERT_TRUE(WriteProfileString(ProfileFilePath(), kProfileSection, kProfileHandleNameKey, name));
+    ASSERT_TRUE(
+        WriteProfileString(ProfileFilePath(), kProfileSection, kProfileHandleNameKey, name));
   }
 
-  static QLineEdit* Edit(CKelvraneDlg& dialog, int id) { return static_cast<QLineEdit*>(dialog.GetDlgItem(id)); }
+  static QLineEdit* Edit(CKelvraneDlg& dialog, int id) {
+    return static_cast<QLineEdit*>(dialog.GetDlgItem(id));
+  }
   static void Retype(CKelvraneDlg& dialog, int id, const QString& text) {
     QLineEdit* edit = Edit(dialog, id);
     edit->setFocus();
@@ -112,7 +115,9 @@ class MainDialogTest : public WindowTest {
     QTest::keyClick(edit, Qt::Key_Delete);
     TypeText(edit, text);
   }
-  static void Click(CKelvraneDlg& dialog, int id) { QTest::mouseClick(dialog.GetDlgItem(id), Qt::LeftButton); }
+  static void Click(CKelvraneDlg& dialog, int id) {
+    QTest::mouseClick(dialog.GetDlgItem(id), Qt::LeftButton);
+  }
 
   FakeMachine machine_;
   bool no_threads_ = false;
@@ -160,8 +165,8 @@ TEST_F(MainDialogTest, ProcessorFieldNamesMixedCoreTypes) {
   auto alike = MakeDialog();
   RunModal(*alike, [&] { EXPECT_EQ(alike->GetDlgItem(IDC_PROCESSORS)->toolTip(), ""); });
   alike.reset();
-  machine_.cores.types.by_processor = {CoreType::kPerformance, CoreType::kPerformance, CoreType::kEfficiency,
-                                       CoreType::kEfficiency};
+  machine_.cores.types.by_processor = {CoreType::kPerformance, CoreType::kPerformance,
+                                       CoreType::kEfficiency, CoreType::kEfficiency};
   machine_.cores.performance_cores = 1;
   machine_.cores.efficiency_cores = 2;
   auto hybrid = MakeDialog();
@@ -177,11 +182,13 @@ TEST_F(MainDialogTest, EveryLabelHasGlyphsInTheTemplateFont) {
     for (const ControlTemplate& control : t->controls) {
       const QString text = QString::fromUtf16(control.text);
       for (const QChar c : text) {
-        EXPECT_TRUE(metrics.inFont(c)) << text.toStdString() << ": U+" << std::hex << unsigned{c.unicode()};
+        EXPECT_TRUE(metrics.inFont(c))
+            << text.toStdString() << ": U+" << std::hex << unsigned{c.unicode()};
       }
     }
   }
-  for (const QChar c : QString::fromUtf16(LoadStringResource(IDS_ABOUTBOX).c_str())) EXPECT_TRUE(metrics.inFont(c));
+  for (const QChar c : QString::fromUtf16(LoadStringResource(IDS_ABOUTBOX).c_str()))
+    EXPECT_TRUE(metrics.inFont(c));
 }
 
 // Each refusal of the exchange, through each command that exchanges: the
@@ -195,9 +202,12 @@ TEST_F(MainDialogTest, RefusedInputShowsTheMessageAndDoesNothingElse) {
     int32_t threads_after;  // m_nThreads after the refusal
   };
   const Case cases[] = {
-      {"0", IDC_BENCHMARK_START, range, 0},     {"1025", IDC_SEND_RESULT, range, 1025},
-      {"1025", IDOK, range, 1025},              {"four", IDC_BENCHMARK_START, kMsgEnterInteger, 4},
-      {"", IDC_SEND_RESULT, kMsgEnterInteger, 4}, {"4 4", IDOK, kMsgEnterInteger, 4},
+      {"0", IDC_BENCHMARK_START, range, 0},
+      {"1025", IDC_SEND_RESULT, range, 1025},
+      {"1025", IDOK, range, 1025},
+      {"four", IDC_BENCHMARK_START, kMsgEnterInteger, 4},
+      {"", IDC_SEND_RESULT, kMsgEnterInteger, 4},
+      {"4 4", IDOK, kMsgEnterInteger, 4},
   };
   auto dialog = MakeDialog();
   RunModal(*dialog, [&] {
@@ -226,7 +236,8 @@ TEST_F(MainDialogTest, RefusedInputShowsTheMessageAndDoesNothingElse) {
 }
 
 TEST_F(MainDialogTest, LongStoredHandleNameIsShownWholeAndRefusedUntilShortened) {
-  const CString long_name = u"ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ0123456789";  // 36 units
+  const CString long_name =
+      u"ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ0123456789";  // 36 units
   StoreHandleName(long_name);
   auto dialog = MakeDialog();
   const int result = RunModal(*dialog, [&] {
@@ -310,8 +321,9 @@ TEST_F(MainDialogTest, NameThatCannotBeSavedIsReportedAndTheFileKept) {
       ASSERT_EQ(messages_.size(), 1u);
       EXPECT_NE(messages_[0].find(FromUtf8(path)), CString::npos) << ToUtf8(messages_[0]);
       // The reason is in the window's language too.
-      EXPECT_EQ(messages_[0], FormatMessageText(kMsgProfileNotSaved, {FromUtf8(path),
-                                                                      ProfileStatusWords(ProfileStatus::kNotUtf8)}));
+      EXPECT_EQ(messages_[0],
+                FormatMessageText(kMsgProfileNotSaved,
+                                  {FromUtf8(path), ProfileStatusWords(ProfileStatus::kNotUtf8)}));
       EXPECT_EQ(messages_[0].find(u"profile"), CString::npos) << ToUtf8(messages_[0]);
     }
   }
@@ -374,7 +386,8 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
       dialog->SendSysCommand(IDM_ABOUTBOX);
     });
     // The About window must not open during the run (if it did, it is closed).
-    const bool about_opened = ExpectModal(dialog.get(), [&] { Click(*dialog, IDC_BENCHMARK_START); });
+    const bool about_opened =
+        ExpectModal(dialog.get(), [&] { Click(*dialog, IDC_BENCHMARK_START); });
     EXPECT_TRUE(checked_during_run);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(urls_.empty());
@@ -387,7 +400,8 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
     EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE), shown.text);
     EXPECT_EQ(dialog->GetDlgItem(IDC_SCORE)->toolTip(), ToQString(shown.tooltip));
     const QString clock = ToQString(dialog->GetDlgItemText(IDC_CLOCK));
-    EXPECT_TRUE(QRegularExpression("^-?[0-9]+\\.[0-9]{3}GHz$").match(clock).hasMatch()) << clock.toStdString();
+    EXPECT_TRUE(QRegularExpression("^-?[0-9]+\\.[0-9]{3}GHz$").match(clock).hasMatch())
+        << clock.toStdString();
     EXPECT_EQ(Edit(*dialog, IDC_THREADS)->text(), "1");
 
     // Send: the URL of this run, the passes applied to copies, and the
@@ -399,19 +413,21 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
     numbers.processors = 4;
     numbers.threads = 1;
     const RunReport& report = dialog->m_run.LastReport();
-    const MeasurementFacts facts{kProgramVersion, kWorkloadRevision, ActiveKernelName(), report.disturbed,
-                                 report.spread, false};
+    const MeasurementFacts facts{kProgramVersion,  kWorkloadRevision, ActiveKernelName(),
+                                 report.disturbed, report.spread,     false};
     CString expected;
-    ASSERT_TRUE(BuildSubmissionUrl(u"Taro+Hanako", u"Quad+ CPU!", u"Example OS", clock.toStdU16String(), numbers,
-                                   facts, &expected)
+    ASSERT_TRUE(BuildSubmissionUrl(u"Taro+Hanako", u"Quad+ CPU!", u"Example OS",
+                                   clock.toStdU16String(), numbers, facts, &expected)
                     .ok());
     // A disturbed run (a busy machine) asks first; the test answers Yes.
     EXPECT_EQ(messages_.size(), report.disturbed ? 1u : 0u);
     messages_.clear();
     ASSERT_EQ(urls_.size(), 1u);
     EXPECT_EQ(urls_[0], WidenLatin1(EncodeUrlForHandOver(expected)));
-    EXPECT_NE(urls_[0].find(u"HANDLE=Taro!Hanako&CPU=Quad!%20CPU%20&"), CString::npos) << ToQString(urls_[0]).toStdString();
-    EXPECT_NE(urls_[0].find(u"&PROCESSER=4&THREAD=1&"), CString::npos) << ToQString(urls_[0]).toStdString();
+    EXPECT_NE(urls_[0].find(u"HANDLE=Taro!Hanako&CPU=Quad!%20CPU%20&"), CString::npos)
+        << ToQString(urls_[0]).toStdString();
+    EXPECT_NE(urls_[0].find(u"&PROCESSER=4&THREAD=1&"), CString::npos)
+        << ToQString(urls_[0]).toStdString();
     EXPECT_EQ(dialog->m_nThreads, 3);  // the box was still read and validated
     EXPECT_EQ(dialog->m_strHandleName, u"Taro+Hanako");
     EXPECT_EQ(dialog->m_strCpuName, u"Quad+ CPU!");
@@ -442,22 +458,28 @@ TEST_F(MainDialogTest, AboutOpensFromTheButtonAndTheWindowMenu) {
       EXPECT_NE(dynamic_cast<CAboutDlg*>(window), nullptr);
       EXPECT_TRUE(window->isModal());
     };
-    EXPECT_TRUE(ExpectModal(dialog.get(), [&] { Click(*dialog, IDC_SHOW_ABOUT); }, is_about));
+    EXPECT_TRUE(ExpectModal(
+        dialog.get(), [&] { Click(*dialog, IDC_SHOW_ABOUT); }, is_about));
 
     // The window menu's item, opened by a right click on the background.
-    EXPECT_TRUE(ExpectModal(dialog.get(), [&] {
-      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, 140), dialog->mapToGlobal(QPoint(300, 140)));
-      QApplication::sendEvent(dialog.get(), &event);
-      QMenu* menu = dialog->GetSystemMenu();
-      ASSERT_TRUE(menu->isVisible());
-      menu->hide();
-      menu->actions().back()->trigger();
-    }, is_about));
+    EXPECT_TRUE(ExpectModal(
+        dialog.get(),
+        [&] {
+          QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, 140),
+                                  dialog->mapToGlobal(QPoint(300, 140)));
+          QApplication::sendEvent(dialog.get(), &event);
+          QMenu* menu = dialog->GetSystemMenu();
+          ASSERT_TRUE(menu->isVisible());
+          menu->hide();
+          menu->actions().back()->trigger();
+        },
+        is_about));
 
     // Every command id whose upper bits are those of the item.
     for (unsigned id = 16; id <= 31; ++id) {
       SCOPED_TRACE(id);
-      EXPECT_TRUE(ExpectModal(dialog.get(), [&] { dialog->SendSysCommand(id); }, is_about));
+      EXPECT_TRUE(ExpectModal(
+          dialog.get(), [&] { dialog->SendSysCommand(id); }, is_about));
     }
     for (unsigned id : {0u, 15u, 32u, 0xF010u}) {
       SCOPED_TRACE(id);
@@ -487,14 +509,16 @@ TEST_F(MainDialogTest, SendingADisturbedScoreAsksFirst) {
   clock_.at = [&] {
     const std::atomic<int32_t>& done = dialog->m_run.m_workerProgress[0].completed;
     const int32_t start = done.load();
-    for (int i = 0; i < 10000 && done.load() < start + 50; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 10000 && done.load() < start + 50; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   RunModal(*dialog, [&] {
     Retype(*dialog, IDC_THREADS, "1");
     Click(*dialog, IDC_BENCHMARK_START);
     const RunReport& report = dialog->m_run.LastReport();
     ASSERT_TRUE(report.disturbed) << "spread " << report.spread;
-    EXPECT_TRUE(dialog->GetDlgItem(IDC_SCORE)->toolTip().contains(QStringLiteral("速さのばらつき")));
+    EXPECT_TRUE(
+        dialog->GetDlgItem(IDC_SCORE)->toolTip().contains(QStringLiteral("速さのばらつき")));
     messages_.clear();
     for (int answer : {IDNO, IDYES}) {
       SCOPED_TRACE(answer);
@@ -537,10 +561,10 @@ TEST_F(MainDialogTest, InputDuringARunIsDroppedNotQueued) {
           window, local, global, Qt::NoButton, button, QEvent::MouseButtonRelease);
     };
     auto key = [&](Qt::Key k) {
-      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, QEvent::KeyPress,
-                                                                                        k, Qt::NoModifier);
-      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, QEvent::KeyRelease,
-                                                                                        k, Qt::NoModifier);
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          window, QEvent::KeyPress, k, Qt::NoModifier);
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          window, QEvent::KeyRelease, k, Qt::NoModifier);
     };
     click(IDC_BENCHMARK_START, Qt::LeftButton);
     click(IDCANCEL, Qt::LeftButton);
@@ -590,7 +614,8 @@ TEST_F(MainDialogTest, FailedHandOverShowsTheUrl) {
       ASSERT_EQ(urls_.size(), 1u);
       std::vector<CString> expected;
       // A run disturbed by a busy machine asks before it is sent (answered Yes).
-      if (id == IDC_SEND_RESULT && dialog->m_run.LastReport().disturbed) expected.push_back(kMsgSendDisturbed);
+      if (id == IDC_SEND_RESULT && dialog->m_run.LastReport().disturbed)
+        expected.push_back(kMsgSendDisturbed);
       expected.push_back(CString(kMsgLinkNotOpened) + u"\n\n" + urls_[0]);
       EXPECT_EQ(messages_, expected);
       EXPECT_TRUE(dialog->isVisible());
@@ -625,7 +650,8 @@ TEST(ScoreDisplayTest, DisturbedRunIsMarkedWithEachWorkersShare) {
     EXPECT_EQ(display.text, c.text);
     EXPECT_EQ(display.disturbed, c.warned);
     for (const CString& part : c.in_tooltip) {
-      EXPECT_NE(display.tooltip.find(part), CString::npos) << ToQString(display.tooltip).toStdString();
+      EXPECT_NE(display.tooltip.find(part), CString::npos)
+          << ToQString(display.tooltip).toStdString();
     }
     EXPECT_EQ(display.tooltip.find(u"信用できません") != CString::npos, c.warned);
     EXPECT_EQ(display.tooltip.find(u"ｽﾚｯﾄﾞ 16:"), CString::npos);

@@ -45,8 +45,8 @@ void WhenModalOpens(QWidget* below, std::function<void(QWidget*)> then) {
 }
 
 bool Report(bool saved, const QString& path, const QSize& size) {
-  std::fprintf(stderr, "%s %s (%dx%d)\n", saved ? "saved" : "could not save", qPrintable(path), size.width(),
-               size.height());
+  std::fprintf(stderr, "%s %s (%dx%d)\n", saved ? "saved" : "could not save", qPrintable(path),
+               size.width(), size.height());
   return saved;
 }
 
@@ -61,7 +61,8 @@ bool SaveWithToolTip(QWidget* window, QWidget* tip_owner, const QString& path) {
     if (top->isVisible() && top->inherits("QTipLabel")) area |= top->frameGeometry();
   }
   area.adjust(-4, -4, 4, 4);
-  const QPixmap picture = tip_owner->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  const QPixmap picture =
+      tip_owner->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
   return Report(picture.save(path), path, picture.size());
 }
 
@@ -97,7 +98,9 @@ int Run(int argc, char** argv) {
   CKelvraneDlg dialog;
   QTimer::singleShot(0, &dialog, [&] {
     // Halfway through the run, while it holds the window.
-    QTimer::singleShot(1500, &dialog, [&] { ok &= Save(&dialog, out + QStringLiteral("/main-window-running.png")); });
+    QTimer::singleShot(1500, &dialog, [&] {
+      ok &= Save(&dialog, out + QStringLiteral("/main-window-running.png"));
+    });
     dialog.OnBenchmarkStart();
     // The plain picture wants an undisturbed run; a busy machine gets a few
     // more tries.
@@ -112,7 +115,8 @@ int Run(int argc, char** argv) {
       dialog.OnBenchmarkStart();
     }
     QWidget* score = dialog.GetDlgItem(IDC_SCORE);
-    QToolTip::showText(score->mapToGlobal(QPoint(score->width() / 2, score->height())), score->toolTip(), score);
+    QToolTip::showText(score->mapToGlobal(QPoint(score->width() / 2, score->height())),
+                       score->toolTip(), score);
     QTimer::singleShot(300, &dialog, [&, score] {
       ok &= SaveWithToolTip(&dialog, score, out + QStringLiteral("/main-window-disturbed.png"));
       QToolTip::hideText();

@@ -28,8 +28,15 @@ namespace kelvrane {
 namespace {
 
 TEST(RunArithmetic, ScoreScaling) {
-  const struct { int64_t total; int64_t elapsed; int32_t score; } kCases[] = {
-      {1000, 3050, 983}, {12345, 3017, 12275}, {800000, 3001, 799733}, {0, 3005, 0},
+  const struct {
+    int64_t total;
+    int64_t elapsed;
+    int32_t score;
+  } kCases[] = {
+      {1000, 3050, 983},
+      {12345, 3017, 12275},
+      {800000, 3001, 799733},
+      {0, 3005, 0},
       // formed in 64 bits: total * 3000 exceeds 32 bits here
       {2000000, 3001, 1999333},
   };
@@ -309,14 +316,15 @@ TEST(RunPace, DisturbedReasons) {
 
 TEST(RunPace, RecorderCutsProgressAtTheBoundaries) {
   EpochRecorder recorder(5000, 1000);
-  recorder.Poll(5990, 99);    // before the first boundary: nothing closed
-  recorder.Poll(6004, 100);   // closes [5000, 6004)
+  recorder.Poll(5990, 99);   // before the first boundary: nothing closed
+  recorder.Poll(6004, 100);  // closes [5000, 6004)
   recorder.Poll(6500, 150);
-  recorder.Poll(8020, 300);   // a late poll: one long epoch, the grid kept
+  recorder.Poll(8020, 300);  // a late poll: one long epoch, the grid kept
   recorder.Poll(8030, 301);
   recorder.Poll(9001, 400);
   const std::vector<Epoch> epochs = recorder.Finish(9010, 401);
-  const std::vector<std::pair<int64_t, int64_t>> expected = {{100, 1004}, {200, 2016}, {100, 981}, {1, 9}};
+  const std::vector<std::pair<int64_t, int64_t>> expected = {
+      {100, 1004}, {200, 2016}, {100, 981}, {1, 9}};
   ASSERT_EQ(epochs.size(), expected.size());
   for (size_t i = 0; i < epochs.size(); ++i) {
     SCOPED_TRACE(i);
@@ -325,8 +333,9 @@ TEST(RunPace, RecorderCutsProgressAtTheBoundaries) {
   }
 }
 
-// Workers without threads: the launcher takes each start record and the clock moves their published progress as time passes, at a pace the
-// test sets. Joining stores the count a real worker would have stored.
+// Workers without threads: the launcher takes each start record and the clock moves their published
+// progress as time passes, at a pace the test sets. Joining stores the count a real worker would
+// have stored.
 class ScriptedWorkers : public WorkerThreadLauncher, public RunClock {
  public:
   // Transforms per worker per ms at a time since the start of the run.
@@ -383,7 +392,9 @@ TEST(RunPace, ProcessorTakenAwayFor300MsIsFlaggedBySpreadAlone) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     ScriptedWorkers workers;
-    workers.pace = [&](int64_t ms) { return c.from_ms >= 0 && ms >= c.from_ms && ms < c.from_ms + 300 ? 0.0 : 3.4; };
+    workers.pace = [&](int64_t ms) {
+      return c.from_ms >= 0 && ms >= c.from_ms && ms < c.from_ms + 300 ? 0.0 : 3.4;
+    };
     CBenchmarkRun run(workers, workers);
     ASSERT_TRUE(run.Run(1).ok());
     const RunReport& report = run.LastReport();
@@ -414,7 +425,8 @@ TEST(KernelPathChoice, NarrowedBelowTheBestIsNoticed) {
   for (KernelPath path : {KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
     if (KernelPathSupported(path)) best = path;
   }
-  for (KernelPath path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
+  for (KernelPath path :
+       {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
     if (!ForceKernelPath(path)) continue;
     SCOPED_TRACE(KernelPathName(path));
     EXPECT_EQ(KernelPathNarrowed(), path != best);
@@ -448,7 +460,8 @@ TEST(BenchmarkRun, PinnedWorkerRunsOnItsProcessorAndIsJudgedByItsCoreType) {
     }
     const bool on_efficiency = type == CoreType::kEfficiency && report.workers[0].transforms > 0;
     const std::vector<std::string>& reasons = report.disturbed_reasons;
-    EXPECT_EQ(std::find(reasons.begin(), reasons.end(), kReasonCoreTypes) != reasons.end(), on_efficiency);
+    EXPECT_EQ(std::find(reasons.begin(), reasons.end(), kReasonCoreTypes) != reasons.end(),
+              on_efficiency);
   }
 }
 
@@ -458,7 +471,8 @@ bool IsClockText(const std::string& text) {
   if (point == std::string::npos || point == 0 || text.size() != point + 7) return false;
   if (text.compare(point + 4, 3, "GHz") != 0) return false;
   for (size_t i = 0; i < point + 4; ++i) {
-    if (i != point && !(text[i] >= '0' && text[i] <= '9') && !(i == 0 && text[i] == '-')) return false;
+    if (i != point && !(text[i] >= '0' && text[i] <= '9') && !(i == 0 && text[i] == '-'))
+      return false;
   }
   return true;
 }
@@ -471,10 +485,12 @@ TEST(RealRun, CompletesWithAScoreAndAClockText) {
   CBenchmarkRun run;
   int64_t last_progress = -1;
   bool progress_monotonic = true;
-  ASSERT_TRUE(run.Run(threads, [&](int64_t elapsed) {
-    progress_monotonic = progress_monotonic && elapsed >= last_progress;
-    last_progress = elapsed;
-  }).ok());
+  ASSERT_TRUE(run.Run(threads,
+                      [&](int64_t elapsed) {
+                        progress_monotonic = progress_monotonic && elapsed >= last_progress;
+                        last_progress = elapsed;
+                      })
+                  .ok());
   const RunReport& report = run.LastReport();
   EXPECT_TRUE(progress_monotonic);
   EXPECT_GT(report.elapsed_ms, CBenchmarkRun::kRunMs);

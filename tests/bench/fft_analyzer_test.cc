@@ -57,7 +57,10 @@ std::vector<float> Ones(int n) { return std::vector<float>(static_cast<size_t>(n
 
 TEST(FftAnalyzerUtilities, PowerOfTwoAndFloorLog2) {
   CFftAnalyzer fft;
-  const struct { int v; int log2; } kLogs[] = {{0, -1}, {1, 0}, {2, 1}, {3, 1}, {65535, 15}, {65536, 16}, {1 << 30, 30}};
+  const struct {
+    int v;
+    int log2;
+  } kLogs[] = {{0, -1}, {1, 0}, {2, 1}, {3, 1}, {65535, 15}, {65536, 16}, {1 << 30, 30}};
   for (const auto& c : kLogs) {
     SCOPED_TRACE(c.v);
     EXPECT_EQ(fft.FloorLog2(c.v), c.log2);
@@ -146,15 +149,24 @@ TEST(FftAnalyzerWindow, RoundsWeightThenMultipliesInSinglePrecision) {
     for (int i = 1; i < n / 2; ++i) {
       double w;
       switch (type) {
-        case 0: w = std::cos(d * i) * 0.5 + 0.5; break;
-        case 1: w = std::cos(d * i) * 0.46 + 0.54; break;
-        case 2: w = (std::cos(d * i) * 0.5 + 0.42) + std::cos((d + d) * i) * 0.08; break;
-        default: w = 1.0 - i * (2.0 / n); break;
+        case 0:
+          w = std::cos(d * i) * 0.5 + 0.5;
+          break;
+        case 1:
+          w = std::cos(d * i) * 0.46 + 0.54;
+          break;
+        case 2:
+          w = (std::cos(d * i) * 0.5 + 0.42) + std::cos((d + d) * i) * 0.08;
+          break;
+        default:
+          w = 1.0 - i * (2.0 / n);
+          break;
       }
       const float weight = static_cast<float>(w);
       for (int index : {n / 2 - i, n / 2 + i - 1}) {
         ASSERT_EQ(samples[index], weight * input[index]) << "sample " << index;
-        if (static_cast<float>(w * input[index]) != weight * input[index]) ++product_rounding_matters;
+        if (static_cast<float>(w * input[index]) != weight * input[index])
+          ++product_rounding_matters;
       }
     }
     EXPECT_EQ(samples[0], 0.0f);
@@ -175,9 +187,18 @@ struct PadCase {
 
 TEST(FftAnalyzerZeroPad, PlacesSamplesAndZeros) {
   const PadCase kCases[] = {
-      {4, 0, 4, -1},         {4, 1, 8, 2},          {4, 2, 16, 6},        {1, 1, 2, 0},
-      {1, 2, 4, 1},          {65536, 1, 65536, -1}, {65536, 2, 65536, -1}, {32768, 2, 65536, 16384},
-      {16384, 2, 65536, 24576}, {32768, 1, 65536, 16384}, {8, 3, 8, -1},   {8, -1, 8, -1},
+      {4, 0, 4, -1},
+      {4, 1, 8, 2},
+      {4, 2, 16, 6},
+      {1, 1, 2, 0},
+      {1, 2, 4, 1},
+      {65536, 1, 65536, -1},
+      {65536, 2, 65536, -1},
+      {32768, 2, 65536, 16384},
+      {16384, 2, 65536, 24576},
+      {32768, 1, 65536, 16384},
+      {8, 3, 8, -1},
+      {8, -1, 8, -1},
   };
   for (const PadCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << "n=" << c.n << " type=" << c.type);
@@ -207,7 +228,10 @@ TEST(FftAnalyzerAnalyze, EightOnesHannInverse) {
 }
 
 TEST(FftAnalyzerAnalyze, ImpulseBothDirections) {
-  const struct { int inverse; float magnitude; } kCases[] = {{1, 0.125f}, {0, 1.0f}};
+  const struct {
+    int inverse;
+    float magnitude;
+  } kCases[] = {{1, 0.125f}, {0, 1.0f}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.inverse);
     CFftAnalyzer fft;
@@ -256,8 +280,12 @@ TEST(FftAnalyzerAnalyze, TinySizes) {
 }
 
 TEST(FftAnalyzerAnalyze, PaddedLengthsAndResults) {
-  const struct { int n; int padding; int result; } kCases[] = {
-      {65536, 1, 32768}, {32768, 2, 32768}, {16384, 2, 32768}, {1024, 1, 1024}, {1024, 2, 2048}, {1024, 3, 512}};
+  const struct {
+    int n;
+    int padding;
+    int result;
+  } kCases[] = {{65536, 1, 32768}, {32768, 2, 32768}, {16384, 2, 32768},
+                {1024, 1, 1024},   {1024, 2, 2048},   {1024, 3, 512}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << "n=" << c.n << " padding=" << c.padding);
     CFftAnalyzer fft;
@@ -283,12 +311,16 @@ TEST(FftAnalyzerAnalyze, BenchmarkCallKeepsWindowedUpperHalf) {
 // The tables depend on the size and on the direction: a change of either
 // must give exactly what a new engine gives.
 TEST(FftAnalyzerTables, ReusedEngineMatchesNewEngine) {
-  const struct { int n; int inverse; } kSequence[] = {{1024, 1}, {1024, 1}, {1024, 0}, {256, 0}, {1024, 1}, {65536, 0}};
+  const struct {
+    int n;
+    int inverse;
+  } kSequence[] = {{1024, 1}, {1024, 1}, {1024, 0}, {256, 0}, {1024, 1}, {65536, 0}};
   CFftAnalyzer reused;
   for (const auto& step : kSequence) {
     SCOPED_TRACE(testing::Message() << "n=" << step.n << " inverse=" << step.inverse);
     std::vector<float> a(static_cast<size_t>(step.n));
-    for (int i = 0; i < step.n; ++i) a[i] = static_cast<float>(std::cos(i * 0.37) + 0.25 * std::sin(i * 1.9));
+    for (int i = 0; i < step.n; ++i)
+      a[i] = static_cast<float>(std::cos(i * 0.37) + 0.25 * std::sin(i * 1.9));
     std::vector<float> b = a;
     CFftAnalyzer fresh;
     ASSERT_EQ(reused.Analyze(a.data(), step.n, 4, 0, step.inverse), step.n / 2);

@@ -24,7 +24,8 @@ struct Spectrum {
 Spectrum RandomInput(int n, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-  Spectrum x{std::vector<float>(static_cast<size_t>(n)), std::vector<float>(static_cast<size_t>(n))};
+  Spectrum x{std::vector<float>(static_cast<size_t>(n)),
+             std::vector<float>(static_cast<size_t>(n))};
   for (int i = 0; i < n; ++i) {
     x.re[i] = value(rng);
     x.im[i] = value(rng);
@@ -44,8 +45,8 @@ struct Roots {
 };
 
 // Bin k of the direct DFT with exponent sign `sign`, divided by n when inverse.
-void DirectBin(const Spectrum& x, const Roots& roots, int k, int sign, bool inverse, long double* re,
-               long double* im) {
+void DirectBin(const Spectrum& x, const Roots& roots, int k, int sign, bool inverse,
+               long double* re, long double* im) {
   const auto n = static_cast<long long>(x.re.size());
   long double sr = 0, si = 0;
   for (long long t = 0; t < n; ++t) {
@@ -62,7 +63,8 @@ void DirectBin(const Spectrum& x, const Roots& roots, int k, int sign, bool inve
   *im = si;
 }
 
-double RelativeError(const Spectrum& x, const Spectrum& y, const std::vector<int>& bins, bool inverse) {
+double RelativeError(const Spectrum& x, const Spectrum& y, const std::vector<int>& bins,
+                     bool inverse) {
   const Roots roots(static_cast<int>(x.re.size()));
   long double error = 0, norm = 0;
   for (int k : bins) {
@@ -92,7 +94,8 @@ TEST(FftAgainstDft, EverySizeUpTo4096BothDirections) {
 
 TEST(FftAgainstDft, SampledBinsAt65536) {
   constexpr int m = 16, n = 1 << m;
-  const std::vector<int> bins = {0, 1, 2, 3, 255, 1024, 4097, 12345, 32767, 32768, 32769, 50000, 65534, 65535};
+  const std::vector<int> bins = {0,     1,     2,     3,     255,   1024,  4097,
+                                 12345, 32767, 32768, 32769, 50000, 65534, 65535};
   for (int inverse : {0, 1}) {
     SCOPED_TRACE(inverse);
     const Spectrum x = RandomInput(n, 99u + inverse);

@@ -9,12 +9,14 @@ namespace kelvrane {
 namespace {
 
 TEST(RunStatistics, MedianIsARealRunAndCvIsRelativeSpread) {
-  const struct { std::vector<int32_t> scores; size_t index; int32_t median; double cv; } kCases[] = {
-      {{500}, 0, 500, 0.0},
-      {{3, 1, 2}, 2, 2, 0.5},
-      {{40, 10, 30, 20}, 3, 20, 0.5163978},
-      {{9, 11}, 0, 9, 0.1414214},
-      {{0, 0, 0}, 1, 0, 0.0},
+  const struct {
+    std::vector<int32_t> scores;
+    size_t index;
+    int32_t median;
+    double cv;
+  } kCases[] = {
+      {{500}, 0, 500, 0.0},       {{3, 1, 2}, 2, 2, 0.5}, {{40, 10, 30, 20}, 3, 20, 0.5163978},
+      {{9, 11}, 0, 9, 0.1414214}, {{0, 0, 0}, 1, 0, 0.0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - kCases));
@@ -33,13 +35,25 @@ TEST(RunStatistics, DisturbedRunsAreLeftOutUnlessAllAre) {
     size_t index;
     const char* text;
   } kCases[] = {
-      {"none disturbed", {10300, 10200, 10280}, {false, false, false}, 2,
+      {"none disturbed",
+       {10300, 10200, 10280},
+       {false, false, false},
+       2,
        "Median score 10280 over 3 undisturbed runs, 0 disturbed left out; CV 0.5%"},
-      {"low ones disturbed", {10300, 1584, 10280, 5000, 10250}, {false, true, false, true, false}, 2,
+      {"low ones disturbed",
+       {10300, 1584, 10280, 5000, 10250},
+       {false, true, false, true, false},
+       2,
        "Median score 10280 over 3 undisturbed runs, 2 disturbed left out; CV 0.2%"},
-      {"one left", {9000, 10300}, {true, false}, 1,
+      {"one left",
+       {9000, 10300},
+       {true, false},
+       1,
        "Median score 10300 over 1 undisturbed run, 1 disturbed left out; CV 0.0%"},
-      {"all disturbed", {8748, 1584, 9000}, {true, true, true}, 0,
+      {"all disturbed",
+       {8748, 1584, 9000},
+       {true, true, true},
+       0,
        "Median score 8748 over all 3 runs, every one disturbed; CV 65.3%"},
   };
   for (const auto& c : kCases) {

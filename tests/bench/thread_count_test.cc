@@ -11,11 +11,22 @@ namespace {
 using Code = Status::Code;
 
 TEST(ThreadCount, Check) {
-  const struct { int32_t threads; int32_t processors; Code code; } kCases[] = {
-      {1, 1, Code::kOk},          {2, 1, Code::kOk},          {3, 1, Code::kTooManyThreads},
-      {8, 4, Code::kOk},          {9, 4, Code::kTooManyThreads}, {0, 4, Code::kOutOfRange},
-      {-1, 4, Code::kOutOfRange}, {1025, 2048, Code::kOutOfRange}, {1024, 512, Code::kOk},
-      {1, 0, Code::kTooManyThreads}, {1024, INT32_MAX, Code::kOk},
+  const struct {
+    int32_t threads;
+    int32_t processors;
+    Code code;
+  } kCases[] = {
+      {1, 1, Code::kOk},
+      {2, 1, Code::kOk},
+      {3, 1, Code::kTooManyThreads},
+      {8, 4, Code::kOk},
+      {9, 4, Code::kTooManyThreads},
+      {0, 4, Code::kOutOfRange},
+      {-1, 4, Code::kOutOfRange},
+      {1025, 2048, Code::kOutOfRange},
+      {1024, 512, Code::kOk},
+      {1, 0, Code::kTooManyThreads},
+      {1024, INT32_MAX, Code::kOk},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.processors << " processors");

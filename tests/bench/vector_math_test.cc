@@ -99,14 +99,13 @@ struct Tally {
   }
 
   void Check(const std::string& what) const {
-    std::printf("[ measured ] %s: %lld values, %lld differ after rounding to float "
-                "(at most %lld float steps); in double %lld differ from glibc, by at "
-                "most %lld ulps\n",
-                what.c_str(), static_cast<long long>(values),
-                static_cast<long long>(float_mismatches),
-                static_cast<long long>(max_float_steps),
-                static_cast<long long>(double_mismatches),
-                static_cast<long long>(max_double_ulps));
+    std::printf(
+        "[ measured ] %s: %lld values, %lld differ after rounding to float "
+        "(at most %lld float steps); in double %lld differ from glibc, by at "
+        "most %lld ulps\n",
+        what.c_str(), static_cast<long long>(values), static_cast<long long>(float_mismatches),
+        static_cast<long long>(max_float_steps), static_cast<long long>(double_mismatches),
+        static_cast<long long>(max_double_ulps));
     EXPECT_LE(max_float_steps, 1) << what;
     // At most one value in 10^8 may round to another float.
     EXPECT_LE(float_mismatches * 100000000, values) << what;
@@ -142,7 +141,8 @@ void Compare(const std::vector<Form>& forms, const std::vector<double>& angles,
 // The reference is glibc's sine, correctly rounded to float on these angles;
 // MinGW's goes through the x87 unit and misses by up to 25 float steps.
 #ifdef _WIN32
-#define SKIP_WITHOUT_TRUSTED_C_LIBRARY_SINE() GTEST_SKIP() << "the C library's sine is no reference here"
+#define SKIP_WITHOUT_TRUSTED_C_LIBRARY_SINE() \
+  GTEST_SKIP() << "the C library's sine is no reference here"
 #else
 #define SKIP_WITHOUT_TRUSTED_C_LIBRARY_SINE() static_cast<void>(0)
 #endif
@@ -198,7 +198,7 @@ TEST(VectorMath, WindowAndTwiddleAnglesRoundToTheSameFloatsAsTheCLibrary) {
 // a weight to the next float.
 TEST(VectorMath, WindowWeightsRoundToTheSameFloatsAsWithTheCLibrary) {
   const auto weight = [](int type, double c1, double c2) {
-    const double w = type == 0 ? c1 * 0.5 + 0.5
+    const double w = type == 0   ? c1 * 0.5 + 0.5
                      : type == 1 ? c1 * 0.46 + 0.54
                                  : (c1 * 0.5 + 0.42) + c2 * 0.08;
     return static_cast<float>(w);
@@ -241,12 +241,27 @@ TEST(VectorMath, EdgeArgumentsMatchTheCLibrary) {
   SKIP_WITHOUT_TRUSTED_C_LIBRARY_SINE();
   const double inf = std::numeric_limits<double>::infinity();
   const double limit = kFastRangeLimit;
-  const std::vector<double> arguments = {
-      0.0, -0.0, 4.9e-324, -2.2e-308, 1e-200, -1e-9, 0.7853981633974483,
-      1.5707963267948966, -1.5707963267948966, 3.141592653589793, 4.71238898038469,
-      6.283185307179586, 1000 * 3.141592653589793, 20860 * 1.5707963267948966,
-      std::nextafter(limit, 0.0), limit, -limit, std::nextafter(limit, inf), 1e6, -1e22,
-      1.7976931348623157e308};
+  const std::vector<double> arguments = {0.0,
+                                         -0.0,
+                                         4.9e-324,
+                                         -2.2e-308,
+                                         1e-200,
+                                         -1e-9,
+                                         0.7853981633974483,
+                                         1.5707963267948966,
+                                         -1.5707963267948966,
+                                         3.141592653589793,
+                                         4.71238898038469,
+                                         6.283185307179586,
+                                         1000 * 3.141592653589793,
+                                         20860 * 1.5707963267948966,
+                                         std::nextafter(limit, 0.0),
+                                         limit,
+                                         -limit,
+                                         std::nextafter(limit, inf),
+                                         1e6,
+                                         -1e22,
+                                         1.7976931348623157e308};
   for (const Form& form : Forms()) {
     std::vector<double> sines(arguments.size()), cosines(arguments.size());
     form.sin(arguments.data(), sines.data(), static_cast<int>(arguments.size()));

@@ -73,11 +73,12 @@ std::vector<std::string> Launcher() {
 // to another; the profile location is the scratch directory.
 class CliProcess {
  public:
-  CliProcess(const ScratchDir& scratch, const std::vector<std::string>& args, std::string stdout_path = {},
-             const std::vector<std::string>& extra_env = {})
-      : out_path_(stdout_path.empty() ? scratch.path() + "/out" : stdout_path), err_path_(scratch.path() + "/err") {
-    std::vector<std::string> env_text = {"XDG_CONFIG_HOME=" + scratch.path(), "HOME=" + scratch.path(),
-                                         "PATH=/usr/bin:/bin"};
+  CliProcess(const ScratchDir& scratch, const std::vector<std::string>& args,
+             std::string stdout_path = {}, const std::vector<std::string>& extra_env = {})
+      : out_path_(stdout_path.empty() ? scratch.path() + "/out" : stdout_path),
+        err_path_(scratch.path() + "/err") {
+    std::vector<std::string> env_text = {"XDG_CONFIG_HOME=" + scratch.path(),
+                                         "HOME=" + scratch.path(), "PATH=/usr/bin:/bin"};
     env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
     std::vector<std::string> launcher = Launcher();
     std::vector<char*> argv;
@@ -92,8 +93,10 @@ class CliProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     spawned_ = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -195,33 +198,78 @@ TEST_P(CliQuickCases, ExitStatusAndOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliQuickCases,
     testing::Values(
-        QuickCase{"version", {"--version"}, 0, std::string("kelvrane-cli ") + kProgramVersion + "\nworkload revision ",
+        QuickCase{"version",
+                  {"--version"},
+                  0,
+                  std::string("kelvrane-cli ") + kProgramVersion + "\nworkload revision ",
                   ""},
         QuickCase{"help", {"--help"}, 0, "Usage: kelvrane-cli", ""},
         QuickCase{"view_url", {"--view", "--print-url"}, 0, "/fftentry2.cgi?ACTION=noregist\n", ""},
-        QuickCase{"view_url_json", {"--view", "--print-url", "--json"}, 0, "{\"viewing_url\":\"http://", ""},
+        QuickCase{"view_url_json",
+                  {"--view", "--print-url", "--json"},
+                  0,
+                  "{\"viewing_url\":\"http://",
+                  ""},
         QuickCase{"threads_range",
                   {"--threads", "0"},
                   2,
                   "",
-                  "kelvrane-cli: --threads: must be from 1 to 1024 (1 から 1024 までの整数を入力してください。)\n",
+                  "kelvrane-cli: --threads: must be from 1 to 1024 (1 から 1024 "
+                  "までの整数を入力してください。)\n",
                   true},
-        QuickCase{"threads_no_number", {"--threads", "four"}, 2, "", "--threads: must be a whole number", true},
+        QuickCase{"threads_no_number",
+                  {"--threads", "four"},
+                  2,
+                  "",
+                  "--threads: must be a whole number",
+                  true},
         QuickCase{"threads_refusal_as_json",
                   {"--threads", "0", "--json"},
                   2,
-                  "{\"error\":\"must be from 1 to 1024\",\"option\":\"--threads\",\"code\":\"out_of_range\"",
+                  "{\"error\":\"must be from 1 to "
+                  "1024\",\"option\":\"--threads\",\"code\":\"out_of_range\"",
                   "--threads: must be from 1 to 1024"},
-        QuickCase{"unknown_option_json_after_it", {"--frobnicate", "--json"}, 2, "\"option\":\"--frobnicate\"", ""},
-        QuickCase{"unknown_option_escaped", {"--a\x1b[2J"}, 2, "", "--a\\x1B[2J: unknown option", true},
-        QuickCase{"handle_takes_no_option", {"--handle", "--json"}, 2, "\"option\":\"--handle\"",
+        QuickCase{"unknown_option_json_after_it",
+                  {"--frobnicate", "--json"},
+                  2,
+                  "\"option\":\"--frobnicate\"",
+                  ""},
+        QuickCase{
+            "unknown_option_escaped", {"--a\x1b[2J"}, 2, "", "--a\\x1B[2J: unknown option", true},
+        QuickCase{"handle_takes_no_option",
+                  {"--handle", "--json"},
+                  2,
+                  "\"option\":\"--handle\"",
                   "--handle: needs a value"},
-        QuickCase{"send_with_print_url", {"--send", "--print-url"}, 2, "", "--print-url: cannot be combined", true},
-        QuickCase{"send_with_view", {"--send", "--view"}, 2, "", "--send: cannot be combined with --view", true},
-        QuickCase{"view_with_threads", {"--view", "--threads", "3"}, 2, "", "--threads: has no effect", true},
-        QuickCase{"view_with_json", {"--view", "--json"}, 2, "\"option\":\"--json\"", "--json: has no effect"},
-        QuickCase{"per_processor_sends_nothing", {"--per-processor", "--send"}, 2, "",
-                  "--send: cannot be combined with --per-processor", true},
+        QuickCase{"send_with_print_url",
+                  {"--send", "--print-url"},
+                  2,
+                  "",
+                  "--print-url: cannot be combined",
+                  true},
+        QuickCase{"send_with_view",
+                  {"--send", "--view"},
+                  2,
+                  "",
+                  "--send: cannot be combined with --view",
+                  true},
+        QuickCase{"view_with_threads",
+                  {"--view", "--threads", "3"},
+                  2,
+                  "",
+                  "--threads: has no effect",
+                  true},
+        QuickCase{"view_with_json",
+                  {"--view", "--json"},
+                  2,
+                  "\"option\":\"--json\"",
+                  "--json: has no effect"},
+        QuickCase{"per_processor_sends_nothing",
+                  {"--per-processor", "--send"},
+                  2,
+                  "",
+                  "--send: cannot be combined with --per-processor",
+                  true},
         QuickCase{"handle_characters_refused_before_the_run",
                   {"--handle", "a&b", "--print-url"},
                   2,
@@ -244,9 +292,10 @@ TEST(CliProcess, TooManyThreadsNamesTheLimit) {
   CliProcess cli(scratch, {"--threads", std::to_string(processors * 2 + 1)});
   ASSERT_TRUE(cli.spawned());
   EXPECT_EQ(cli.Wait(), 2);
-  EXPECT_EQ(cli.Err(), "kelvrane-cli: --threads: at most " + std::to_string(processors * 2) +
-                           " on this machine (twice its " + std::to_string(processors) +
-                           " logical processors) (ｽﾚｯﾄﾞの数はﾌﾟﾛｾｯｻの数の２倍までに設定してください。)\n");
+  EXPECT_EQ(cli.Err(),
+            "kelvrane-cli: --threads: at most " + std::to_string(processors * 2) +
+                " on this machine (twice its " + std::to_string(processors) +
+                " logical processors) (ｽﾚｯﾄﾞの数はﾌﾟﾛｾｯｻの数の２倍までに設定してください。)\n");
   EXPECT_EQ(cli.Out(), "");
 }
 
@@ -259,8 +308,9 @@ TEST(CliProcess, RefusedStoredHandleNameSaysWhereItIsKept) {
     std::string file_text;
     const char* code;
   };
-  for (const Case& c : {Case{"forbidden character", "[Kelvrane]\nHandleName=Taro!\n", "forbidden_character"},
-                        Case{"not UTF-8", "[Kelvrane]\nHandleName=\x83\x5e\x83\x8d\n", "profile_not_clean"}}) {
+  for (const Case& c :
+       {Case{"forbidden character", "[Kelvrane]\nHandleName=Taro!\n", "forbidden_character"},
+        Case{"not UTF-8", "[Kelvrane]\nHandleName=\x83\x5e\x83\x8d\n", "profile_not_clean"}}) {
     SCOPED_TRACE(c.what);
     ScratchDir scratch;
     ASSERT_FALSE(scratch.path().empty());
@@ -282,8 +332,8 @@ TEST(CliProcess, RefusedStoredHandleNameSaysWhereItIsKept) {
 
 TEST(CliProcess, FailedWriteToStdoutIsAFailure) {
   ScratchDir scratch;
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
-                                               std::vector<std::string>{"--view", "--print-url"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"--view", "--print-url"}}) {
     SCOPED_TRACE(args.front());
     CliProcess cli(scratch, args, "/dev/full");
     ASSERT_TRUE(cli.spawned());
@@ -360,10 +410,31 @@ TEST(CliProcess, InterruptKeepsTheCompletedRunAndItsJson) {
   const std::string out = cli.Out();
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   const auto json = nlohmann::json::parse(out);
-  for (const char* key : {"version", "kernel", "threads", "processors", "cpu_name", "os_name", "clock_estimate_mhz",
-                          "clock_estimate", "handle", "score", "transforms", "elapsed_ms", "clock", "workers",
-                          "cpu_share", "disturbed", "median_score", "cv", "runs", "interrupted", "spread",
-                          "epochs", "epoch_ms", "disturbed_reasons", "virtual_machine"}) {
+  for (const char* key : {"version",
+                          "kernel",
+                          "threads",
+                          "processors",
+                          "cpu_name",
+                          "os_name",
+                          "clock_estimate_mhz",
+                          "clock_estimate",
+                          "handle",
+                          "score",
+                          "transforms",
+                          "elapsed_ms",
+                          "clock",
+                          "workers",
+                          "cpu_share",
+                          "disturbed",
+                          "median_score",
+                          "cv",
+                          "runs",
+                          "interrupted",
+                          "spread",
+                          "epochs",
+                          "epoch_ms",
+                          "disturbed_reasons",
+                          "virtual_machine"}) {
     EXPECT_TRUE(json.contains(key)) << key;
   }
   for (const char* key : {"spread", "epochs", "disturbed_reasons"}) {
@@ -419,7 +490,8 @@ TEST(CliProcess, PerProcessorStopsWithTheProcessorsMeasured) {
   CliProcess cli(scratch, {"--per-processor"});
   ASSERT_TRUE(cli.spawned());
   // The first processor's row: the second processor's run is under way.
-  const std::string first_row = "\n" + std::string(8, ' ') + std::to_string(ProcessProcessorNumbers()[0]) + "  ";
+  const std::string first_row =
+      "\n" + std::string(8, ' ') + std::to_string(ProcessProcessorNumbers()[0]) + "  ";
   ASSERT_TRUE(cli.AwaitOutput(false, first_row, std::chrono::seconds(60))) << cli.Out();
   cli.Signal(SIGINT);
   EXPECT_EQ(cli.Wait(), 130);

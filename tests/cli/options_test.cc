@@ -85,22 +85,30 @@ TEST(CliOptionsTest, HelpAndVersionAreNeverRefusedForTheirCompany) {
 
 TEST(CliOptionsTest, UsageShowsTheLimitsTheProgramChecks) {
   const std::string usage = CliUsage();
-  for (const std::string& figure : {std::to_string(kMaxThreads), std::to_string(kMaxRuns), std::string("32"),
-                                    std::string("90%"), std::string("3000 ms"), std::string("65536")}) {
+  for (const std::string& figure :
+       {std::to_string(kMaxThreads), std::to_string(kMaxRuns), std::string("32"),
+        std::string("90%"), std::string("3000 ms"), std::string("65536")}) {
     EXPECT_NE(usage.find(figure), std::string::npos) << figure;
   }
 }
 
 TEST(TerminalSafeTest, EscapesWhatATerminalWouldActOn) {
-  const struct { std::string in; std::string out; } kCases[] = {
+  const struct {
+    std::string in;
+    std::string out;
+  } kCases[] = {
       {"Intel(R) Core(TM)  ", "Intel(R) Core(TM)  "},
       {"名前 ｶﾀｶﾅ \xF0\x9F\x98\x80", "名前 ｶﾀｶﾅ \xF0\x9F\x98\x80"},
       {"a\x1b[2Jb\tc\n\x7F", "a\\x1B[2Jb\\x09c\\x0A\\x7F"},
-      {"\xC2\x9B" "31m", "\\u009B31m"},  // C1 CSI in UTF-8
-      {"\xC2\xA0", "\xC2\xA0"},          // the first character past C1 stays
-      {"\x9B" "31m", "\\x9B31m"},        // a lone 8-bit CSI is no UTF-8
-      {"\xE3\x81", "\\xE3\\x81"},        // truncated
-      {"\xC0\xAF", "\\xC0\\xAF"},        // overlong
+      {"\xC2\x9B"
+       "31m",
+       "\\u009B31m"},            // C1 CSI in UTF-8
+      {"\xC2\xA0", "\xC2\xA0"},  // the first character past C1 stays
+      {"\x9B"
+       "31m",
+       "\\x9B31m"},                         // a lone 8-bit CSI is no UTF-8
+      {"\xE3\x81", "\\xE3\\x81"},           // truncated
+      {"\xC0\xAF", "\\xC0\\xAF"},           // overlong
       {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
       {std::string("a\0b", 3), "a\\x00b"},
   };
@@ -112,7 +120,10 @@ TEST(TerminalSafeTest, EscapesWhatATerminalWouldActOn) {
 
 TEST(JsonWriterTest, EscapesC0AndC1Controls) {
   JsonWriter json;
-  json.String("a\x1b" "b\xC2\x9B" "c\xC2\xA0\"\\");
+  json.String(
+      "a\x1b"
+      "b\xC2\x9B"
+      "c\xC2\xA0\"\\");
   EXPECT_EQ(json.Text(), "\"a\\u001bb\\u009bc\xC2\xA0\\\"\\\\\"");
 }
 

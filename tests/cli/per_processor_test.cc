@@ -26,9 +26,11 @@ TEST(PerProcessor, SpreadBetweenFastestAndSlowest) {
   EXPECT_EQ(spread.fastest, 1u);
   EXPECT_EQ(spread.slowest, 0u);
   EXPECT_DOUBLE_EQ(spread.percent, 20.0);
-  EXPECT_EQ(PerProcessorSpreadLine(runs), "Spread: 20.0% (fastest: processor 1, 10560; slowest: processor 0, 8800)\n");
+  EXPECT_EQ(PerProcessorSpreadLine(runs),
+            "Spread: 20.0% (fastest: processor 1, 10560; slowest: processor 0, 8800)\n");
   EXPECT_EQ(PerProcessorSpreadLine({OneRun(0, 8800)}), "");
-  EXPECT_DOUBLE_EQ(SpreadOf({OneRun(0, 0), OneRun(1, 10)}).percent, 0.0);  // no division by a zero score
+  EXPECT_DOUBLE_EQ(SpreadOf({OneRun(0, 0), OneRun(1, 10)}).percent,
+                   0.0);  // no division by a zero score
 }
 
 TEST(PerProcessor, PinnedShareAndRows) {

@@ -13,8 +13,8 @@ namespace kelvrane {
 namespace {
 
 TEST(ChooseHandleNameTest, OptionThenProfileThenNameless) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("kelvrane_cli_" + std::to_string(std::random_device{}()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("kelvrane_cli_" + std::to_string(std::random_device{}()));
   ASSERT_TRUE(std::filesystem::create_directory(dir));
   const std::string path = (dir / "kelvrane" / "kelvrane.INI").string();
 

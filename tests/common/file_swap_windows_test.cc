@@ -18,24 +18,25 @@ namespace fs = std::filesystem;
 
 // What a failing ReplaceFileW leaves behind, per its documentation.
 enum class Leaves {
-  kBothInPlace,      // old and new keep their names
-  kOldUnderBackup,   // the old file was moved to the backup name
-  kReplacedAnyway,   // the call did its work and still reported an error
+  kBothInPlace,     // old and new keep their names
+  kOldUnderBackup,  // the old file was moved to the backup name
+  kReplacedAnyway,  // the call did its work and still reported an error
 };
 
 struct FaultCase {
   const char* label;
   uint32_t error;
   Leaves leaves;
-  int failures;            // calls that fail before one succeeds; -1 every call
-  const char* expected;    // content of the target afterwards
+  int failures;          // calls that fail before one succeeds; -1 every call
+  const char* expected;  // content of the target afterwards
   bool replaced;
 };
 
 class FileSwapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = fs::temp_directory_path() / (L"kelvrane_swap_" + std::to_wstring(std::random_device{}()));
+    m_dir =
+        fs::temp_directory_path() / (L"kelvrane_swap_" + std::to_wstring(std::random_device{}()));
     ASSERT_TRUE(fs::create_directory(m_dir));
     m_target = m_dir / L"kelvrane.INI";
     m_replacement = m_dir / L"kelvrane.INI.new";
@@ -60,18 +61,24 @@ class FileSwapTest : public ::testing::Test {
 
 TEST_F(FileSwapTest, TheTargetKeepsAWholeFileOnEveryFailure) {
   const FaultCase cases[] = {
-      {"sharing violation, then free", ERROR_SHARING_VIOLATION, Leaves::kBothInPlace, 2, "new", true},
+      {"sharing violation, then free", ERROR_SHARING_VIOLATION, Leaves::kBothInPlace, 2, "new",
+       true},
       {"lock violation, then free", ERROR_LOCK_VIOLATION, Leaves::kBothInPlace, 1, "new", true},
       {"held for good", ERROR_SHARING_VIOLATION, Leaves::kBothInPlace, -1, "old", false},
       {"access denied for good", ERROR_ACCESS_DENIED, Leaves::kBothInPlace, -1, "old", false},
-      {"replaced file not removed", ERROR_UNABLE_TO_REMOVE_REPLACED, Leaves::kBothInPlace, -1, "old", false},
-      {"replacement not renamed", ERROR_UNABLE_TO_MOVE_REPLACEMENT, Leaves::kBothInPlace, -1, "old", false},
-      {"old moved aside, new not moved", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, Leaves::kOldUnderBackup, -1, "old",
+      {"replaced file not removed", ERROR_UNABLE_TO_REMOVE_REPLACED, Leaves::kBothInPlace, -1,
+       "old", false},
+      {"replacement not renamed", ERROR_UNABLE_TO_MOVE_REPLACEMENT, Leaves::kBothInPlace, -1, "old",
        false},
-      {"old moved aside while held, then free", ERROR_SHARING_VIOLATION, Leaves::kOldUnderBackup, 1, "new", true},
+      {"old moved aside, new not moved", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
+       Leaves::kOldUnderBackup, -1, "old", false},
+      {"old moved aside while held, then free", ERROR_SHARING_VIOLATION, Leaves::kOldUnderBackup, 1,
+       "new", true},
       {"disk full", ERROR_DISK_FULL, Leaves::kOldUnderBackup, -1, "old", false},
-      {"share can't replace: moved instead", ERROR_NOT_SUPPORTED, Leaves::kBothInPlace, -1, "new", true},
-      {"error reported after the work", ERROR_GEN_FAILURE, Leaves::kReplacedAnyway, -1, "new", false},
+      {"share can't replace: moved instead", ERROR_NOT_SUPPORTED, Leaves::kBothInPlace, -1, "new",
+       true},
+      {"error reported after the work", ERROR_GEN_FAILURE, Leaves::kReplacedAnyway, -1, "new",
+       false},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -80,7 +87,8 @@ TEST_F(FileSwapTest, TheTargetKeepsAWholeFileOnEveryFailure) {
     int calls = 0;
     const ReplaceFileCall faulty = [&](const std::wstring& target, const std::wstring& replacement,
                                        const std::wstring& backup) -> uint32_t {
-      if (c.failures >= 0 && calls++ >= c.failures) return SystemReplaceFile(target, replacement, backup);
+      if (c.failures >= 0 && calls++ >= c.failures)
+        return SystemReplaceFile(target, replacement, backup);
       switch (c.leaves) {
         case Leaves::kBothInPlace:
           break;

@@ -35,7 +35,9 @@ class ProfileTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   CString Handle() { return ReadProfileString(m_path, u"Kelvrane", u"HandleName", u"nameless"); }
-  bool SetHandle(std::u16string_view value) { return WriteProfileString(m_path, u"Kelvrane", u"HandleName", value); }
+  bool SetHandle(std::u16string_view value) {
+    return WriteProfileString(m_path, u"Kelvrane", u"HandleName", value);
+  }
   // Entries of the profile's folder: no temporary file may stay behind.
   int FolderEntries() {
     int count = 0;
@@ -63,25 +65,38 @@ TEST_F(ProfileTest, FirstWriteCreatesFolderAndTheExpectedText) {
 TEST_F(ProfileTest, ValuesReadBackExactly) {
   static constexpr char16_t kWithZero[] = u"bell\x07 nul\x00 end";
   const CString values[] = {
-      u"名前ﾊﾝﾄﾞﾙ", u"  leading and trailing  ", u"\tTab", u"line\nbreak\r\nx", u"\"quoted\"", u"\"",
-      u"back\\slash \\n", u"a=b;c#d [x]", u"", CString(kWithZero, std::size(kWithZero) - 1),
+      u"名前ﾊﾝﾄﾞﾙ",
+      u"  leading and trailing  ",
+      u"\tTab",
+      u"line\nbreak\r\nx",
+      u"\"quoted\"",
+      u"\"",
+      u"back\\slash \\n",
+      u"a=b;c#d [x]",
+      u"",
+      CString(kWithZero, std::size(kWithZero) - 1),
       u"12345678901234567890123456789012",
   };
   for (const CString& text : values) {
     SCOPED_TRACE(ToUtf8(text));
     ASSERT_TRUE(SetHandle(text));
     EXPECT_EQ(Handle(), text);
-    EXPECT_EQ(ReadRaw().find("HandleName=") , ReadRaw().find("[Kelvrane]\n") + 11);  // still one line
+    EXPECT_EQ(ReadRaw().find("HandleName="),
+              ReadRaw().find("[Kelvrane]\n") + 11);  // still one line
   }
 }
 
 TEST_F(ProfileTest, KeepsEverythingElseInTheFile) {
-  WriteRaw("; settings\r\n[Other]\r\nHandleName=other\r\n\r\n[kelvrane]\r\nColour=blue\r\n handlename = old \r\n"
-           "Size=3\r\n\r\n[Last]\r\nX=1");
+  WriteRaw(
+      "; settings\r\n[Other]\r\nHandleName=other\r\n\r\n[kelvrane]\r\nColour=blue\r\n handlename = "
+      "old \r\n"
+      "Size=3\r\n\r\n[Last]\r\nX=1");
   EXPECT_EQ(Handle(), u"old");
   ASSERT_TRUE(SetHandle(u"new"));
   EXPECT_EQ(ReadRaw(),
-            "; settings\r\n[Other]\r\nHandleName=other\r\n\r\n[kelvrane]\r\nColour=blue\r\nHandleName=new\r\n"
+            "; "
+            "settings\r\n[Other]\r\nHandleName=other\r\n\r\n[kelvrane]\r\nColour="
+            "blue\r\nHandleName=new\r\n"
             "Size=3\r\n\r\n[Last]\r\nX=1");
   EXPECT_EQ(ReadProfileString(m_path, u"Other", u"HandleName", u"-"), u"other");
 }
@@ -106,26 +121,35 @@ TEST_F(ProfileTest, DamagedFilesGiveTheDefault) {
       {"empty", "", u"nameless"},
       {"no section", "HandleName=Taro\n", u"nameless"},
       {"other section only", "[Other]\nHandleName=Taro\n", u"nameless"},
-      {"binary", std::string("\x7f" "ELF\0\0[Kelvrane]\nHandleName=Taro\n", 33), u"nameless", ProfileStatus::kNotText},
-      {"invalid UTF-8 is replaced", "[Kelvrane]\nHandleName=a\xff" "b\n", u"a\uFFFDb", ProfileStatus::kNotUtf8},
+      {"binary",
+       std::string("\x7f"
+                   "ELF\0\0[Kelvrane]\nHandleName=Taro\n",
+                   33),
+       u"nameless", ProfileStatus::kNotText},
+      {"invalid UTF-8 is replaced",
+       "[Kelvrane]\nHandleName=a\xff"
+       "b\n",
+       u"a\uFFFDb", ProfileStatus::kNotUtf8},
       {"byte order mark", "\xEF\xBB\xBF[Kelvrane]\nHandleName=Taro\n", u"Taro"},
       {"comment is no key", "[Kelvrane]\n;HandleName=No\n", u"nameless"},
       {"first key wins", "[Kelvrane]\nHandleName=One\nHandleName=Two\n", u"One"},
       {"present but empty", "[Kelvrane]\nHandleName=\n", u""},
       {"unclosed section line", "[Kelvrane\nHandleName=Taro\n", u"nameless"},
-      {"too large", "[Kelvrane]\nHandleName=Taro\n" + std::string(kProfileMaxBytes, ';'), u"nameless",
-       ProfileStatus::kTooLarge},
+      {"too large", "[Kelvrane]\nHandleName=Taro\n" + std::string(kProfileMaxBytes, ';'),
+       u"nameless", ProfileStatus::kTooLarge},
       {"UTF-16", std::string("\xFF\xFE[\0K\0]\0", 8), u"nameless", ProfileStatus::kNotText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     WriteRaw(c.bytes);
     ProfileStatus status = ProfileStatus::kWriteFailed;
-    EXPECT_EQ(ReadProfileString(m_path, u" Kelvrane", u"HandleName\t", u"nameless", &status), CString(c.expected));
+    EXPECT_EQ(ReadProfileString(m_path, u" Kelvrane", u"HandleName\t", u"nameless", &status),
+              CString(c.expected));
     EXPECT_EQ(status, c.status);
   }
   EXPECT_EQ(ReadProfileString("", u"Kelvrane", u"HandleName", u"nameless"), u"nameless");
-  EXPECT_EQ(ReadProfileString(m_dir, u"Kelvrane", u"HandleName", u"nameless"), u"nameless");  // a folder
+  EXPECT_EQ(ReadProfileString(m_dir, u"Kelvrane", u"HandleName", u"nameless"),
+            u"nameless");  // a folder
 }
 
 TEST_F(ProfileTest, FailedWriteLeavesTheOldFileWhole) {
@@ -160,13 +184,13 @@ TEST_F(ProfileTest, WritesThroughASymbolicLink) {
 
 // How the file to be written is laid out before the write.
 enum class Layout {
-  kFile,             // a plain file, mode 0640
-  kReadOnly,         // mode 0400
-  kLinkToOwnFile,    // the profile is a symbolic link to a file beside it
-  kDanglingLink,     // ... to a file that is not there
-  kHardLinked,       // the file has a second name
-  kOtherUsersFile,   // owned by another user (only root can lay this out)
-  kOtherUsersLink,   // a link owned by another user, to a file of ours (root only)
+  kFile,            // a plain file, mode 0640
+  kReadOnly,        // mode 0400
+  kLinkToOwnFile,   // the profile is a symbolic link to a file beside it
+  kDanglingLink,    // ... to a file that is not there
+  kHardLinked,      // the file has a second name
+  kOtherUsersFile,  // owned by another user (only root can lay this out)
+  kOtherUsersLink,  // a link owned by another user, to a file of ours (root only)
 };
 
 struct WriteCase {
@@ -184,55 +208,70 @@ TEST_F(ProfileTest, WritesOnlyWhatIsSafeAndChangesNothingElse) {
   const std::string taro = "[Kelvrane]\nHandleName=Taro\n";
   const std::string jiro = "[Kelvrane]\nHandleName=Jiro\n";
   const WriteCase cases[] = {
-      {"same value leaves the file alone", Layout::kFile, "[Kelvrane]\r\nHandleName = Taro \r\n; my note",
-       u"Kelvrane", u"HandleName", u"Taro", ProfileStatus::kOk, std::nullopt},
-      {"a new value changes its line alone", Layout::kFile, "; my note\n" + taro + "[Other]\nX=1", u"Kelvrane",
-       u"HandleName", u"Jiro", ProfileStatus::kOk, "; my note\n" + jiro + "[Other]\nX=1"},
-      {"Shift-JIS, written back as read", Layout::kFile, "[Kelvrane]\nHandleName=\x96\xbc\x91\x4f\n", u"Kelvrane",
-       u"HandleName", u"\uFFFD\uFFFD\uFFFDO", ProfileStatus::kNotUtf8, std::nullopt},
-      {"one zero byte", Layout::kFile, std::string("[Other]\nX=1\n\0\n", 13) + taro, u"Kelvrane", u"HandleName",
-       u"nameless", ProfileStatus::kNotText, std::nullopt},
-      {"UTF-16", Layout::kFile, std::string("\xFF\xFE[\0K\0]\0", 8), u"Kelvrane", u"HandleName", u"Taro",
-       ProfileStatus::kNotText, std::nullopt},
-      {"over the size cap", Layout::kFile, taro + std::string(kProfileMaxBytes, ';'), u"Kelvrane", u"HandleName",
-       u"Jiro", ProfileStatus::kTooLarge, std::nullopt},
-      {"read-only", Layout::kReadOnly, taro, u"Kelvrane", u"HandleName", u"Jiro", ProfileStatus::kReadOnly,
-       std::nullopt},
-      {"read-only, value unchanged", Layout::kReadOnly, taro, u"Kelvrane", u"HandleName", u"Taro", ProfileStatus::kOk,
-       std::nullopt},
-      {"link to our own file: written through", Layout::kLinkToOwnFile, taro, u"Kelvrane", u"HandleName", u"Jiro",
-       ProfileStatus::kOk, jiro},
-      {"dangling link", Layout::kDanglingLink, "", u"Kelvrane", u"HandleName", u"Jiro", ProfileStatus::kDanglingLink,
-       std::nullopt},
+      {"same value leaves the file alone", Layout::kFile,
+       "[Kelvrane]\r\nHandleName = Taro \r\n; my note", u"Kelvrane", u"HandleName", u"Taro",
+       ProfileStatus::kOk, std::nullopt},
+      {"a new value changes its line alone", Layout::kFile, "; my note\n" + taro + "[Other]\nX=1",
+       u"Kelvrane", u"HandleName", u"Jiro", ProfileStatus::kOk,
+       "; my note\n" + jiro + "[Other]\nX=1"},
+      {"Shift-JIS, written back as read", Layout::kFile,
+       "[Kelvrane]\nHandleName=\x96\xbc\x91\x4f\n", u"Kelvrane", u"HandleName",
+       u"\uFFFD\uFFFD\uFFFDO", ProfileStatus::kNotUtf8, std::nullopt},
+      {"one zero byte", Layout::kFile, std::string("[Other]\nX=1\n\0\n", 13) + taro, u"Kelvrane",
+       u"HandleName", u"nameless", ProfileStatus::kNotText, std::nullopt},
+      {"UTF-16", Layout::kFile, std::string("\xFF\xFE[\0K\0]\0", 8), u"Kelvrane", u"HandleName",
+       u"Taro", ProfileStatus::kNotText, std::nullopt},
+      {"over the size cap", Layout::kFile, taro + std::string(kProfileMaxBytes, ';'), u"Kelvrane",
+       u"HandleName", u"Jiro", ProfileStatus::kTooLarge, std::nullopt},
+      {"read-only", Layout::kReadOnly, taro, u"Kelvrane", u"HandleName", u"Jiro",
+       ProfileStatus::kReadOnly, std::nullopt},
+      {"read-only, value unchanged", Layout::kReadOnly, taro, u"Kelvrane", u"HandleName", u"Taro",
+       ProfileStatus::kOk, std::nullopt},
+      {"link to our own file: written through", Layout::kLinkToOwnFile, taro, u"Kelvrane",
+       u"HandleName", u"Jiro", ProfileStatus::kOk, jiro},
+      {"dangling link", Layout::kDanglingLink, "", u"Kelvrane", u"HandleName", u"Jiro",
+       ProfileStatus::kDanglingLink, std::nullopt},
       {"hard-linked file", Layout::kHardLinked, taro, u"Kelvrane", u"HandleName", u"Jiro",
        ProfileStatus::kHardLinked, std::nullopt},
-      {"blanks around the names", Layout::kFile, taro, u" Kelvrane ", u"\tHandleName ", u"Jiro", ProfileStatus::kOk,
-       jiro},
+      {"blanks around the names", Layout::kFile, taro, u" Kelvrane ", u"\tHandleName ", u"Jiro",
+       ProfileStatus::kOk, jiro},
       {"key that would read as a section", Layout::kFile, taro, u"Kelvrane", u"[Handle", u"x]",
        ProfileStatus::kBadName, std::nullopt},
       {"key that would read as a comment", Layout::kFile, taro, u"Kelvrane", u";Handle", u"x",
        ProfileStatus::kBadName, std::nullopt},
       {"control character in a name", Layout::kFile, taro, u"Kel\x01vrane", u"HandleName", u"x",
        ProfileStatus::kBadName, std::nullopt},
-      {"root writing another user's file keeps it theirs", Layout::kOtherUsersFile, taro, u"Kelvrane",
-       u"HandleName", u"Jiro", ProfileStatus::kOk, jiro},
-      {"another user's link to our file", Layout::kOtherUsersLink, taro, u"Kelvrane", u"HandleName", u"Jiro",
-       ProfileStatus::kNotOwned, std::nullopt},
+      {"root writing another user's file keeps it theirs", Layout::kOtherUsersFile, taro,
+       u"Kelvrane", u"HandleName", u"Jiro", ProfileStatus::kOk, jiro},
+      {"another user's link to our file", Layout::kOtherUsersLink, taro, u"Kelvrane", u"HandleName",
+       u"Jiro", ProfileStatus::kNotOwned, std::nullopt},
   };
   const bool root = geteuid() == 0;
   const std::string real = m_dir + "/kelvrane/real.INI";
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.label);
-    if (!root && (c.layout == Layout::kOtherUsersFile || c.layout == Layout::kOtherUsersLink)) continue;
-    ASSERT_EQ(std::system(("rm -rf '" + m_dir + "/kelvrane' '" + m_dir + "/second.INI'").c_str()), 0);
+    if (!root && (c.layout == Layout::kOtherUsersFile || c.layout == Layout::kOtherUsersLink))
+      continue;
+    ASSERT_EQ(std::system(("rm -rf '" + m_dir + "/kelvrane' '" + m_dir + "/second.INI'").c_str()),
+              0);
     WriteRaw(c.before);
     std::string target = m_path;  // the file whose bytes, owner and mode count
     switch (c.layout) {
-      case Layout::kFile: chmod(m_path.c_str(), 0640); break;
-      case Layout::kReadOnly: chmod(m_path.c_str(), 0400); break;
-      case Layout::kHardLinked: ASSERT_EQ(link(m_path.c_str(), (m_dir + "/second.INI").c_str()), 0); break;
-      case Layout::kOtherUsersFile: ASSERT_EQ(chown(m_path.c_str(), kOtherUser, kOtherUser), 0); break;
-      case Layout::kDanglingLink: std::remove(m_path.c_str()); [[fallthrough]];
+      case Layout::kFile:
+        chmod(m_path.c_str(), 0640);
+        break;
+      case Layout::kReadOnly:
+        chmod(m_path.c_str(), 0400);
+        break;
+      case Layout::kHardLinked:
+        ASSERT_EQ(link(m_path.c_str(), (m_dir + "/second.INI").c_str()), 0);
+        break;
+      case Layout::kOtherUsersFile:
+        ASSERT_EQ(chown(m_path.c_str(), kOtherUser, kOtherUser), 0);
+        break;
+      case Layout::kDanglingLink:
+        std::remove(m_path.c_str());
+        [[fallthrough]];
       case Layout::kLinkToOwnFile:
       case Layout::kOtherUsersLink:
         if (c.layout != Layout::kDanglingLink) {
@@ -245,16 +284,19 @@ TEST_F(ProfileTest, WritesOnlyWhatIsSafeAndChangesNothingElse) {
         target = real;
         break;
     }
-    struct stat before {}, link_before {};
+    struct stat before {
+    }, link_before{};
     const bool existed = stat(target.c_str(), &before) == 0;
     ASSERT_EQ(lstat(m_path.c_str(), &link_before), 0);
     const int entries = FolderEntries();
 
     ProfileStatus status = ProfileStatus::kWriteFailed;
-    EXPECT_EQ(WriteProfileString(m_path, c.section, c.key, c.value, &status), c.status == ProfileStatus::kOk);
+    EXPECT_EQ(WriteProfileString(m_path, c.section, c.key, c.value, &status),
+              c.status == ProfileStatus::kOk);
     EXPECT_EQ(status, c.status) << ProfileStatusText(status);
 
-    struct stat after {}, link_after {};
+    struct stat after {
+    }, link_after{};
     ASSERT_EQ(stat(target.c_str(), &after) == 0, existed);
     ASSERT_EQ(lstat(m_path.c_str(), &link_after), 0);
     EXPECT_EQ(link_after.st_mode & S_IFMT, link_before.st_mode & S_IFMT);  // a link stays a link
@@ -276,7 +318,8 @@ TEST_F(ProfileTest, WritesOnlyWhatIsSafeAndChangesNothingElse) {
 TEST(ProfileFilePathTest, ConfigHomeThenHome) {
   const char* old_config = std::getenv("XDG_CONFIG_HOME");
   const char* old_home = std::getenv("HOME");
-  const std::string saved_config = old_config ? old_config : "", saved_home = old_home ? old_home : "";
+  const std::string saved_config = old_config ? old_config : "",
+                    saved_home = old_home ? old_home : "";
 
   setenv("XDG_CONFIG_HOME", "/cfg/", 1);
   setenv("HOME", "/home/u", 1);

@@ -21,7 +21,8 @@ class ProfileWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // A folder whose name the ANSI code page can't hold: paths must go wide.
-    m_dir = fs::temp_directory_path() / (L"kelvrane_プロファイル_" + std::to_wstring(std::random_device{}()));
+    m_dir = fs::temp_directory_path() /
+            (L"kelvrane_プロファイル_" + std::to_wstring(std::random_device{}()));
     ASSERT_TRUE(fs::create_directory(m_dir));
     m_path = m_dir / L"kelvrane" / L"kelvrane.INI";
   }
@@ -47,7 +48,9 @@ class ProfileWindowsTest : public ::testing::Test {
 TEST_F(ProfileWindowsTest, WritesUtf8ThroughWidePathsAndReplacesWhole) {
   const std::string path = Utf8(m_path);
   ASSERT_TRUE(WriteProfileString(path, u"Kelvrane", u"HandleName", u"保存した名前"));
-  EXPECT_EQ(ReadRaw(), "[Kelvrane]\nHandleName=\xE4\xBF\x9D\xE5\xAD\x98\xE3\x81\x97\xE3\x81\x9F\xE5\x90\x8D\xE5\x89\x8D\n");
+  EXPECT_EQ(ReadRaw(),
+            "[Kelvrane]\nHandleName="
+            "\xE4\xBF\x9D\xE5\xAD\x98\xE3\x81\x97\xE3\x81\x9F\xE5\x90\x8D\xE5\x89\x8D\n");
   EXPECT_EQ(ReadProfileString(path, u"Kelvrane", u"HandleName", u"nameless"), u"保存した名前");
 
   // A second value replaces the file, keeps the rest and leaves nothing behind.
@@ -88,7 +91,8 @@ class EarlierProfileTest : public ProfileWindowsTest {
     ASSERT_FALSE(fs::exists(m_earlier)) << "a real earlier profile is in the way";
     std::ofstream out(m_earlier, std::ios::binary);
     const std::u16string text = u"\xFEFF[Kelvrane]\r\nHandleName=以前の名前\r\n";
-    out.write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size() * 2));
+    out.write(reinterpret_cast<const char*>(text.data()),
+              static_cast<std::streamsize>(text.size() * 2));
   }
   void TearDown() override {
     fs::remove(m_earlier);
@@ -114,15 +118,17 @@ TEST_F(EarlierProfileTest, CarriesTheNameOverUntilTheProfileIsWritten) {
   EXPECT_EQ(ReadProfileString(path, u"Kelvrane", u"HandleName", u"nameless"), u"以前の名前");
   EXPECT_EQ(ReadProfileString(path, u"Kelvrane", u"Missing", u"default"), u"default");
   // Only the program's own profile inherits it.
-  EXPECT_EQ(ReadProfileString(Utf8(m_dir / L"elsewhere.INI"), u"Kelvrane", u"HandleName", u"nameless"),
-            u"nameless");
+  EXPECT_EQ(
+      ReadProfileString(Utf8(m_dir / L"elsewhere.INI"), u"Kelvrane", u"HandleName", u"nameless"),
+      u"nameless");
 
   ASSERT_TRUE(WriteProfileString(path, u"Kelvrane", u"HandleName", u"新しい名前"));
   EXPECT_EQ(ReadProfileString(path, u"Kelvrane", u"HandleName", u"nameless"), u"新しい名前");
   ASSERT_TRUE(WriteProfileString(path, u"Kelvrane", u"Other", u"x"));
   EXPECT_EQ(ReadProfileString(path, u"Kelvrane", u"Missing", u"default"), u"default");
   // The earlier file is never written.
-  EXPECT_EQ(fs::file_size(m_earlier), 2u * std::u16string(u"\xFEFF[Kelvrane]\r\nHandleName=以前の名前\r\n").size());
+  EXPECT_EQ(fs::file_size(m_earlier),
+            2u * std::u16string(u"\xFEFF[Kelvrane]\r\nHandleName=以前の名前\r\n").size());
 }
 
 TEST_F(EarlierProfileTest, TheVirtualStoreCopyComesFirst) {

@@ -44,7 +44,8 @@ class KernelEquivalenceTest : public ::testing::TestWithParam<KernelPath> {
  protected:
   void SetUp() override {
     previous_ = ActiveKernelPath();
-    if (!ForceKernelPath(GetParam())) GTEST_SKIP() << "processor lacks " << KernelPathName(GetParam());
+    if (!ForceKernelPath(GetParam()))
+      GTEST_SKIP() << "processor lacks " << KernelPathName(GetParam());
   }
   void TearDown() override { ForceKernelPath(previous_); }
 
@@ -92,7 +93,8 @@ TEST_P(KernelEquivalenceTest, BenchmarkIterationsMatchReference) {
     SCOPED_TRACE("k=" + std::to_string(k));
     SynthesizeSignal(k, ours.data());
     ReferenceSynthesizeSignal(k, theirs.data());
-    ASSERT_EQ(-1, FirstDifference(ours.data(), theirs.data(), kMax)) << "signal, path " << ActiveKernelName();
+    ASSERT_EQ(-1, FirstDifference(ours.data(), theirs.data(), kMax))
+        << "signal, path " << ActiveKernelName();
     engine_.Analyze(ours.data(), kMax, 0, 0, 1);
     reference_.Analyze(theirs.data(), kMax, 0, 0, 1);
     EXPECT_EQ(-1, FirstDifference(ours.data(), theirs.data(), kMax));
@@ -103,9 +105,16 @@ TEST_P(KernelEquivalenceTest, BenchmarkIterationsMatchReference) {
 // whose rounding is delicate: signed zeros, subnormals, infinities, huge and
 // tiny magnitudes, at every size.
 TEST_P(KernelEquivalenceTest, TransformMatchesReferenceOnAwkwardValues) {
-  const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(),
-                            -1e-40f, std::numeric_limits<float>::infinity(), 3.0e38f,
-                            -3.0e38f, 1e-30f, 1.0f, -1.0f};
+  const float specials[] = {0.0f,
+                            -0.0f,
+                            std::numeric_limits<float>::denorm_min(),
+                            -1e-40f,
+                            std::numeric_limits<float>::infinity(),
+                            3.0e38f,
+                            -3.0e38f,
+                            1e-30f,
+                            1.0f,
+                            -1.0f};
   for (int m = 0; m <= 16; ++m) {
     const int n = 1 << m;
     std::vector<float> re = RandomSamples(n + 3, 100 + m), im = RandomSamples(n + 3, 200 + m);

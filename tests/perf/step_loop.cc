@@ -61,7 +61,8 @@ int Main(int argc, char** argv) {
   }
   const std::string step = argv[1], engine = argv[2];
   const int count = std::atoi(argv[3]);
-  if (engine == "plain") return RunStep<ReferenceFftAnalyzer, ReferenceSynthesizeSignal>(step, count);
+  if (engine == "plain")
+    return RunStep<ReferenceFftAnalyzer, ReferenceSynthesizeSignal>(step, count);
   for (KernelPath path :
        {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
     if (engine != KernelPathName(path)) continue;

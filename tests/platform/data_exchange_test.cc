@@ -31,9 +31,11 @@ TEST_F(DataExchangeTest, FirstRefusalEndsTheExchange) {
   };
   const Case cases[] = {
       {"12", "abc", u"", 12, u"abc", 0},
-      {"abc", "xyz", kMsgEnterInteger, 5, u"start", kNumberBox},  // conversion refused: field unchanged
+      {"abc", "xyz", kMsgEnterInteger, 5, u"start",
+       kNumberBox},  // conversion refused: field unchanged
       {"", "xyz", kMsgEnterInteger, 5, u"start", kNumberBox},
-      {"0", "xyz", u"1 から 1024 までの整数を入力してください。", 0, u"start", kNumberBox},  // value stays
+      {"0", "xyz", u"1 から 1024 までの整数を入力してください。", 0, u"start",
+       kNumberBox},  // value stays
       {"1025", "xyz", u"1 から 1024 までの整数を入力してください。", 1025, u"start", kNumberBox},
       {"1024", "", u"", 1024, u"", 0},
   };

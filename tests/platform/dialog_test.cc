@@ -90,7 +90,8 @@ TEST_F(DialogTest, WindowMenuOpensOnRightClickAndDispatchesItsItems) {
   dialog.AppendSystemMenuSeparator();
   dialog.AppendSystemMenuItem(0x10, u"About (&A)...");
   const int result = RunModal(dialog, [&] {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), dialog.mapToGlobal(QPoint(3, 3)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3),
+                            dialog.mapToGlobal(QPoint(3, 3)));
     QApplication::sendEvent(&dialog, &event);
     QMenu* menu = dialog.GetSystemMenu();
     ASSERT_TRUE(menu->isVisible());

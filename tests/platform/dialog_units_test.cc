@@ -14,9 +14,17 @@ TEST(MulDivTest, RoundsHalvesAwayFromZero) {
     int number, numerator, denominator, expected;
   };
   const Case cases[] = {
-      {9, 96, 72, 12},  {9, 120, 72, 15},  {9, 144, 72, 18},      {9, 100, 72, 13},  // 12.5 -> 13
-      {-9, 100, 72, -13}, {9, 100, -72, -13}, {297, 7, 4, 520},   {109, 13, 8, 177},
-      {5, 1, 2, 3},     {-5, 1, 2, -3},     {1 << 30, 4, 8, 1 << 29},  // product beyond 32 bits
+      {9, 96, 72, 12},
+      {9, 120, 72, 15},
+      {9, 144, 72, 18},
+      {9, 100, 72, 13},  // 12.5 -> 13
+      {-9, 100, 72, -13},
+      {9, 100, -72, -13},
+      {297, 7, 4, 520},
+      {109, 13, 8, 177},
+      {5, 1, 2, 3},
+      {-5, 1, 2, -3},
+      {1 << 30, 4, 8, 1 << 29},  // product beyond 32 bits
       {1, 1, 0, -1},
   };
   for (const Case& c : cases) {
@@ -31,7 +39,8 @@ TEST(FontsTest, TemplateFontsMapToInstalledFonts) {
   EXPECT_EQ(ResolveFontFamily("Arial"), "Liberation Sans");
   EXPECT_EQ(ResolveFontFamily("DejaVu Sans"), "DejaVu Sans");
   // The stand-ins are really there (the install script's packages).
-  EXPECT_EQ(QFontInfo(TemplateFont(QString::fromUtf16(u"ＭＳ Ｐゴシック"), 9, 96)).family(), "IPAPGothic");
+  EXPECT_EQ(QFontInfo(TemplateFont(QString::fromUtf16(u"ＭＳ Ｐゴシック"), 9, 96)).family(),
+            "IPAPGothic");
   EXPECT_EQ(QFontInfo(TemplateFont("Arial", 9, 96)).family(), "Liberation Sans");
   // Qt's own substitution gives the same font to anyone asking by name.
   QFont by_name(QString::fromUtf16(u"ＭＳ Ｐゴシック"));

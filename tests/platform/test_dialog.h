@@ -23,7 +23,8 @@ inline constexpr ControlTemplate kTestControls[] = {
     {kTextBox, ControlKind::kEdit, u"", 40, 22, 80, 14, kBorder | kTabStop},
     {kButton, ControlKind::kPushButton, u"Go", 40, 40, 40, 14, kTabStop},
 };
-inline constexpr DialogTemplate kTestTemplate = {1, u"Test", u"ＭＳ Ｐゴシック", 9, 130, 60, kTestControls};
+inline constexpr DialogTemplate kTestTemplate = {1,   u"Test", u"ＭＳ Ｐゴシック", 9,
+                                                 130, 60,      kTestControls};
 
 // Types `text` into `widget` one character at a time as an input method
 // commits it (how Japanese text arrives; QTest's key clicks know only ASCII).

@@ -23,9 +23,9 @@ TEST(DrawTextWordBreakTest, BreaksAtBlanksAndLeavesOutAPartialLastLine) {
     int width, height, lines;
   };
   const Case cases[] = {
-      {"alpha beta gamma", 200, line, 1},                        // fits on one line
-      {"alpha beta gamma", word + 2, 2 * line, 2},               // breaks once
-      {"alpha beta gamma", word + 2, 2 * line - 1, 1},           // second line only in part: left out
+      {"alpha beta gamma", 200, line, 1},               // fits on one line
+      {"alpha beta gamma", word + 2, 2 * line, 2},      // breaks once
+      {"alpha beta gamma", word + 2, 2 * line - 1, 1},  // second line only in part: left out
       {"http://kelvrane.example.org/kelvrane/", 40, 3 * line, 1},  // a word is never split
       {"one\ntwo", 200, 3 * line, 2},
       {"", 200, line, 1},

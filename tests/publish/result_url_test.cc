@@ -27,9 +27,13 @@ TEST(ResultUrlTest, BaseAddressFromTheBuildSettings) {
 TEST(ResultUrlTest, WorkedExampleOfASubmission) {
   const ResultNumbers numbers{12345, 4, 4};
   CString url;
-  ASSERT_TRUE(BuildSubmissionUrl(u"Taro+Hanako", u"Quad+ CPU!", u"Example OS", u"3.400GHz", numbers, &url).ok());
-  EXPECT_EQ(url, kBase + u"fftsend2.cgi?ACTION=regist&HANDLE=Taro!Hanako&CPU=Quad! CPU &OS=Example OS"
-                         u"&FREQ=3.400GHz&PROCESSER=4&THREAD=4&1354WC=" + Decimal(ExpectedCheck(12345)));
+  ASSERT_TRUE(
+      BuildSubmissionUrl(u"Taro+Hanako", u"Quad+ CPU!", u"Example OS", u"3.400GHz", numbers, &url)
+          .ok());
+  EXPECT_EQ(url, kBase +
+                     u"fftsend2.cgi?ACTION=regist&HANDLE=Taro!Hanako&CPU=Quad! CPU &OS=Example OS"
+                     u"&FREQ=3.400GHz&PROCESSER=4&THREAD=4&1354WC=" +
+                     Decimal(ExpectedCheck(12345)));
 }
 
 TEST(ResultUrlTest, MeasurementFactsFollowTheOriginalFields) {
@@ -52,11 +56,13 @@ TEST(ResultUrlTest, MeasurementFactsFollowTheOriginalFields) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(ToUtf8(c.tail));
     CString url;
-    ASSERT_TRUE(BuildSubmissionUrl(u"Taro", u"CPU", u"OS", u"3.400GHz", numbers, c.facts, &url).ok());
+    ASSERT_TRUE(
+        BuildSubmissionUrl(u"Taro", u"CPU", u"OS", u"3.400GHz", numbers, c.facts, &url).ok());
     EXPECT_EQ(url, original + c.tail);
   }
   CString untouched = u"kept";
-  EXPECT_EQ(BuildSubmissionUrl(u"a&b", u"CPU", u"OS", u"", numbers, MeasurementFacts{}, &untouched).code(),
+  EXPECT_EQ(BuildSubmissionUrl(u"a&b", u"CPU", u"OS", u"", numbers, MeasurementFacts{}, &untouched)
+                .code(),
             Status::Code::kForbiddenCharacter);
   EXPECT_EQ(untouched, u"kept");
 }
@@ -64,9 +70,14 @@ TEST(ResultUrlTest, MeasurementFactsFollowTheOriginalFields) {
 TEST(ResultUrlTest, ValuesGoInAsTheyAreAfterThePasses) {
   const ResultNumbers numbers{0, 8, 3};
   CString url;
-  ASSERT_TRUE(BuildSubmissionUrl(u"", u"Ｑｕａｄ！＋ 日本", u"OS #1 100% a/b?c=d&e", u"", numbers, &url).ok());
-  EXPECT_EQ(url, kBase + u"fftsend2.cgi?ACTION=regist&HANDLE=&CPU=Ｑｕａｄ！＋ 日本&OS=OS #1 100% a/b?c d e"
-                         u"&FREQ=&PROCESSER=8&THREAD=3&1354WC=" + Decimal(TEST_CHECK_ADDEND));
+  ASSERT_TRUE(
+      BuildSubmissionUrl(u"", u"Ｑｕａｄ！＋ 日本", u"OS #1 100% a/b?c=d&e", u"", numbers, &url)
+          .ok());
+  EXPECT_EQ(url,
+            kBase +
+                u"fftsend2.cgi?ACTION=regist&HANDLE=&CPU=Ｑｕａｄ！＋ 日本&OS=OS #1 100% a/b?c d e"
+                u"&FREQ=&PROCESSER=8&THREAD=3&1354WC=" +
+                Decimal(TEST_CHECK_ADDEND));
 }
 
 TEST(ResultUrlTest, NamePassRewritesWithoutChangingTheLength) {
@@ -90,8 +101,13 @@ TEST(ResultUrlTest, HandleNamePass) {
     const char16_t* in;
     const char16_t* out;  // nullptr: refused
   } cases[] = {
-      {u"Taro+Hanako", u"Taro!Hanako"}, {u"a+b+", u"a!b!"}, {u"Taro!", nullptr}, {u"+&", nullptr},
-      {u"a=b", nullptr},                {u"！＋", u"！＋"},   {u"", u""},
+      {u"Taro+Hanako", u"Taro!Hanako"},
+      {u"a+b+", u"a!b!"},
+      {u"Taro!", nullptr},
+      {u"+&", nullptr},
+      {u"a=b", nullptr},
+      {u"！＋", u"！＋"},
+      {u"", u""},
       {u"名前 with blanks", u"名前 with blanks"},
   };
   for (const Case& c : cases) {
@@ -106,7 +122,8 @@ TEST(ResultUrlTest, HandleNamePass) {
 
 TEST(ResultUrlTest, RefusalsLeaveEverythingAsItWas) {
   CString url = u"old";
-  Status status = BuildSubmissionUrl(u"Taro", u"CPU", u"OS", u"1.000GHz", {kScoreNotMeasured, 4, 4}, &url);
+  Status status =
+      BuildSubmissionUrl(u"Taro", u"CPU", u"OS", u"1.000GHz", {kScoreNotMeasured, 4, 4}, &url);
   EXPECT_EQ(status.code(), Status::Code::kNotMeasured);
   EXPECT_EQ(UserMessage(status), kMsgNotMeasured);
   EXPECT_EQ(url, u"old");
@@ -130,7 +147,10 @@ TEST(CheckHandleNameTest, LengthThenCharacters) {
   const CString limit(32, u'x');
   CString astral;  // a character is a UTF-16 code unit: 16 outside the BMP are 32
   for (int i = 0; i < 16; ++i) astral += u"\U0001F600";
-  const struct { CString name; Status::Code code; } kCases[] = {
+  const struct {
+    CString name;
+    Status::Code code;
+  } kCases[] = {
       {limit, Status::Code::kOk},
       {limit + u"x", Status::Code::kTooLong},
       {limit + u"&", Status::Code::kTooLong},
@@ -162,7 +182,8 @@ TEST(ResultUrlTest, EverySubmissionOfTheSameValuesSendsTheSameQuery) {
 }
 
 TEST(CheckValueTest, WrapsInSigned32BitArithmetic) {
-  for (int32_t score : {0, 1, 12345, 1000000, 1586000, 2000000, 5000000, INT32_MAX, -2, INT32_MIN}) {
+  for (int32_t score :
+       {0, 1, 12345, 1000000, 1586000, 2000000, 5000000, INT32_MAX, -2, INT32_MIN}) {
     SCOPED_TRACE(score);
     EXPECT_EQ(CheckValue(score), ExpectedCheck(score));
   }
@@ -184,7 +205,8 @@ TEST(EncodeUrlForHandOverTest, EncodesWhatAUrlCannotCarry) {
       {u"http://h/?A=Ｑ！", "http://h/?A=%EF%BC%B1%EF%BC%81"},
       {u"http://h/?A=\U0001F600", "http://h/?A=%F0%9F%98%80"},
       {u"http://h/?A=\xD800x", "http://h/?A=%EF%BF%BDx"},  // unpaired surrogate
-      {u"http://h/?A=\t\n\x7f\"<>\\^`{|}[]", "http://h/?A=%09%0A%7F%22%3C%3E%5C%5E%60%7B%7C%7D%5B%5D"},
+      {u"http://h/?A=\t\n\x7f\"<>\\^`{|}[]",
+       "http://h/?A=%09%0A%7F%22%3C%3E%5C%5E%60%7B%7C%7D%5B%5D"},
       {u"http://h/?A=!$&'()*+,;=:@/?-._~", "http://h/?A=!$&'()*+,;=:@/?-._~"},
       {u"http://[::1]/k/?A=[x]", "http://[::1]/k/?A=%5Bx%5D"},
   };
@@ -210,8 +232,8 @@ std::string PercentDecode(const std::string& text) {
 
 TEST(EncodeUrlForHandOverTest, ServerDecodesExactlyTheBuiltValues) {
   CString url;
-  ASSERT_TRUE(BuildSubmissionUrl(u"名前 #1 50%", u"  Intel(R) Xeon(R) CPU @ 2.70GHz", u"Debian GNU/Linux 12 (bookworm)",
-                                 u"2.700GHz", {4321, 2, 2}, &url)
+  ASSERT_TRUE(BuildSubmissionUrl(u"名前 #1 50%", u"  Intel(R) Xeon(R) CPU @ 2.70GHz",
+                                 u"Debian GNU/Linux 12 (bookworm)", u"2.700GHz", {4321, 2, 2}, &url)
                   .ok());
   const std::string encoded = EncodeUrlForHandOver(url);
   for (char c : encoded) EXPECT_TRUE(c > 0x20 && c < 0x7F && c != '#' && c != ' ') << c;

@@ -17,8 +17,8 @@ TEST(IsOpenableUrlTest, OnlyWebAndMailUrls) {
   for (const char* url : {"http://h/k/", "https://h/", "HTTP://H/", "mailto:a@b.example"}) {
     EXPECT_TRUE(IsOpenableUrl(url)) << url;
   }
-  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "-h", "--help", "/usr/bin/x", "",
-                          "http", "http://h/a b", "http://h/\n", "ftp://h/"}) {
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "-h", "--help", "/usr/bin/x",
+                          "", "http", "http://h/a b", "http://h/\n", "ftp://h/"}) {
     EXPECT_FALSE(IsOpenableUrl(url)) << url;
   }
 }
@@ -32,8 +32,8 @@ class OpenUrlInBrowserTest : public ::testing::Test {
     m_dir = dir;
     m_record = m_dir + "/args";
     m_script = m_dir + "/opener";
-    std::ofstream(m_script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << m_record
-                            << "'; done\nexit ${OPENER_EXIT:-0}\n";
+    std::ofstream(m_script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
+                            << m_record << "'; done\nexit ${OPENER_EXIT:-0}\n";
     chmod(m_script.c_str(), 0700);
   }
   void TearDown() override {
@@ -63,7 +63,8 @@ TEST_F(OpenUrlInBrowserTest, FailuresAreReportedNotFatal) {
   setenv("OPENER_EXIT", "3", 1);
   EXPECT_EQ(OpenUrlInBrowser("https://h/", m_script.c_str()), OpenUrlResult::kOpenerFailed);
   unsetenv("OPENER_EXIT");
-  EXPECT_EQ(OpenUrlInBrowser("https://h/", (m_dir + "/missing").c_str()), OpenUrlResult::kNotStarted);
+  EXPECT_EQ(OpenUrlInBrowser("https://h/", (m_dir + "/missing").c_str()),
+            OpenUrlResult::kNotStarted);
   EXPECT_EQ(OpenUrlInBrowser("https://h/", "kelvrane-no-such-opener"), OpenUrlResult::kNotStarted);
 }
 

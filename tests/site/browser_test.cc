@@ -55,8 +55,8 @@ class WebDriver {
              {{"binary", "/usr/lib/chromium/chromium"},
               {"args",
                {"--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run",
-                "--disable-quic", "--window-size=1000,1100", "--lang=ja"}}}}}}}}};
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--no-first-run", "--disable-quic", "--window-size=1000,1100", "--lang=ja"}}}}}}}}};
     session_ = "/session/" + Call("POST", "/session", capabilities)["sessionId"].get<std::string>();
   }
   ~WebDriver() {
@@ -70,11 +70,13 @@ class WebDriver {
   void Open(const std::string& url) { Call("POST", session_ + "/url", {{"url", url}}); }
   std::string Url() { return Call("GET", session_ + "/url").get<std::string>(); }
   std::string Find(const std::string& css) {
-    return Call("POST", session_ + "/element", {{"using", "css selector"}, {"value", css}})
-        ["element-6066-11e4-a52e-4f735466cecf"]
-            .get<std::string>();
+    return Call("POST", session_ + "/element",
+                {{"using", "css selector"}, {"value", css}})["element-6066-11e4-a52e-4f735466cecf"]
+        .get<std::string>();
   }
-  void Click(const std::string& element) { Call("POST", session_ + "/element/" + element + "/click"); }
+  void Click(const std::string& element) {
+    Call("POST", session_ + "/element/" + element + "/click");
+  }
   std::string Text(const std::string& element) {
     return Call("GET", session_ + "/element/" + element + "/text").get<std::string>();
   }
@@ -89,7 +91,8 @@ class WebDriver {
     const std::string base64 = Call("GET", session_ + "/screenshot").get<std::string>();
     std::string png(base64.size(), '\0');
     const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(png.data()),
-                                  reinterpret_cast<const unsigned char*>(base64.data()), static_cast<int>(base64.size()));
+                                  reinterpret_cast<const unsigned char*>(base64.data()),
+                                  static_cast<int>(base64.size()));
     ASSERT_GT(n, 0);
     size_t padding = 0;
     while (padding < base64.size() && base64[base64.size() - 1 - padding] == '=') ++padding;
@@ -119,10 +122,12 @@ void SeedOthers(const std::string& site, const std::string& submission_url) {
     const int32_t threads = i % 3 == 0 ? std::max(1, s.processors) : 1;
     CString url;
     ASSERT_TRUE(BuildSubmissionUrl(u"ユーザー" + FromUtf8(std::to_string(i + 1)), cpu, os, clock,
-                                   {score, s.processors, threads}, &url).ok());
+                                   {score, s.processors, threads}, &url)
+                    .ok());
     // Of this build's workload on bare metal, like the pages' default view.
-    const std::string encoded = EncodeUrlForHandOver(url) + "&VERSION=1.0.0&REVISION=" +
-                                std::to_string(kWorkloadRevision) + "&KERNEL=portable&DISTURBED=0&SPREAD=0.5&VM=0";
+    const std::string encoded = EncodeUrlForHandOver(url) +
+                                "&VERSION=1.0.0&REVISION=" + std::to_string(kWorkloadRevision) +
+                                "&KERNEL=portable&DISTURBED=0&SPREAD=0.5&VM=0";
     const httplib::Headers from = {{"X-Forwarded-For", "192.0.2." + std::to_string(i + 10)}};
     auto page = http.Get(encoded.substr(encoded.find("/kelvrane/")), from);
     ASSERT_TRUE(page && page->status == 200);
@@ -145,9 +150,11 @@ std::string Disturbed(const std::string& url) {
 }
 
 TEST(BrowserTest, ProgramsUrlConfirmedInChromiumIsListedMarked) {
-  const std::string driver = Env("KELVRANE_TEST_WEBDRIVER"), program_url = Env("KELVRANE_TEST_SUBMISSION_URL"),
+  const std::string driver = Env("KELVRANE_TEST_WEBDRIVER"),
+                    program_url = Env("KELVRANE_TEST_SUBMISSION_URL"),
                     site = Env("KELVRANE_TEST_SITE"), shots = Env("KELVRANE_SCREENSHOT_DIR");
-  if (driver.empty() || program_url.empty() || site.empty()) GTEST_SKIP() << "needs scripts/test-site.sh";
+  if (driver.empty() || program_url.empty() || site.empty())
+    GTEST_SKIP() << "needs scripts/test-site.sh";
   SeedOthers(site, program_url);
   const std::string url = Disturbed(program_url);
 
@@ -161,10 +168,12 @@ TEST(BrowserTest, ProgramsUrlConfirmedInChromiumIsListedMarked) {
 
   // Bounded wait for the 303 to the list.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (browser.Url().find("mark=") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  while (browser.Url().find("mark=") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ASSERT_NE(browser.Url().find("fftentry2.cgi?ACTION=noregist"), std::string::npos) << browser.Url();
+  ASSERT_NE(browser.Url().find("fftentry2.cgi?ACTION=noregist"), std::string::npos)
+      << browser.Url();
   EXPECT_NE(browser.Text(browser.Find("#marked")).find("を登録しました"), std::string::npos);
   const std::string row_element = browser.Find("tr.mark");
   const std::string row = browser.Text(row_element);
@@ -179,7 +188,7 @@ TEST(BrowserTest, ProgramsUrlConfirmedInChromiumIsListedMarked) {
   EXPECT_NE(browser.Text(browser.Find("#ranked")).find("いいえ"), std::string::npos);
   if (!shots.empty()) browser.Screenshot(shots + "/site-result.png");
   browser.Click(browser.Find("table a"));  // the processor
-  browser.Find("svg rect");  // waits for the page: a missing element is an error
+  browser.Find("svg rect");                // waits for the page: a missing element is an error
   EXPECT_NE(browser.Url().find("/kelvrane/cpu?name="), std::string::npos);
   if (!shots.empty()) browser.Screenshot(shots + "/site-processor.png");
 

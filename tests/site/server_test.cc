@@ -22,7 +22,9 @@ namespace {
 // The query of a submission URL exactly as the program hands it to a browser.
 std::string SubmissionQuery(const CString& handle, int32_t score, int32_t threads = 4) {
   CString url;
-  EXPECT_TRUE(BuildSubmissionUrl(handle, u"Test+ CPU   ", u"Debian 12", u"3.400GHz", {score, 8, threads}, &url).ok());
+  EXPECT_TRUE(BuildSubmissionUrl(handle, u"Test+ CPU   ", u"Debian 12", u"3.400GHz",
+                                 {score, 8, threads}, &url)
+                  .ok());
   const std::string encoded = EncodeUrlForHandOver(url);
   return encoded.substr(encoded.find('?') + 1);
 }
@@ -53,7 +55,8 @@ class SiteTest : public SiteFixture {
     return ConfirmationForm(page->body);
   }
 
-  int Post(const httplib::Params& form, std::string* location = nullptr, const httplib::Headers& headers = {}) {
+  int Post(const httplib::Params& form, std::string* location = nullptr,
+           const httplib::Headers& headers = {}) {
     auto r = client_->Post("/kelvrane/fftsend2.cgi", headers, form);
     if (!r) return -1;
     if (location) *location = r->get_header_value("Location");
@@ -93,7 +96,8 @@ TEST_F(SiteTest, ConfirmStoreAndShowMarked) {
   const nlohmann::json results = Api("/kelvrane/api/results");
   ASSERT_EQ(results["results"].size(), 1u);
   const nlohmann::json& r = results["results"][0];
-  for (const char* key : {"id", "handle", "cpu", "os", "clock", "processors", "threads", "score", "received_at"}) {
+  for (const char* key :
+       {"id", "handle", "cpu", "os", "clock", "processors", "threads", "score", "received_at"}) {
     EXPECT_TRUE(r.contains(key)) << key;
   }
   EXPECT_EQ(r["handle"], "太郎+花子 #1 100%😀");
@@ -110,8 +114,9 @@ TEST_F(SiteTest, ConfirmStoreAndShowMarked) {
   EXPECT_TRUE(Api("/kelvrane/api/cpus?threads=1")["cpus"].empty());
 
   const std::string id = std::to_string(r["id"].get<int64_t>());
-  for (const std::string& path : {"/kelvrane/result?id=" + id, std::string("/kelvrane/cpu?name=Test%2B%20CPU"),
-                                 std::string("/kelvrane/ranking?threads=4"), std::string("/kelvrane/ranking")}) {
+  for (const std::string& path :
+       {"/kelvrane/result?id=" + id, std::string("/kelvrane/cpu?name=Test%2B%20CPU"),
+        std::string("/kelvrane/ranking?threads=4"), std::string("/kelvrane/ranking")}) {
     SCOPED_TRACE(path);
     auto page = client_->Get(path);
     ASSERT_TRUE(page);
@@ -177,19 +182,23 @@ TEST_F(SiteTest, BadRequestsGetAClearRefusalAndTheSiteKeepsServing) {
     std::string text;  // in the page
   };
   const Case cases[] = {
-      {"bad check value", "/kelvrane/fftsend2.cgi?" + [] {
-         const std::string q = SubmissionQuery(u"a", 100);
-         return q.substr(0, q.find("&1354WC=")) + "&1354WC=1";
-       }(), 400,
-       "1354WC"},
+      {"bad check value",
+       "/kelvrane/fftsend2.cgi?" +
+           [] {
+             const std::string q = SubmissionQuery(u"a", 100);
+             return q.substr(0, q.find("&1354WC=")) + "&1354WC=1";
+           }(),
+       400, "1354WC"},
       {"threads above twice the processors",
-       "/kelvrane/fftsend2.cgi?ACTION=regist&HANDLE=a&CPU=c&OS=o&FREQ=1.000GHz&PROCESSER=1&THREAD=3&1354WC=" +
+       "/kelvrane/"
+       "fftsend2.cgi?ACTION=regist&HANDLE=a&CPU=c&OS=o&FREQ=1.000GHz&PROCESSER=1&THREAD=3&1354WC=" +
            std::to_string(CheckValue(5)),
        400, "THREAD"},
       {"no query", "/kelvrane/fftsend2.cgi", 400, "クエリ"},
       {"long URI", "/kelvrane/fftsend2.cgi?" + std::string(9000, 'A'), 414, "URL"},
       {"list without ACTION", "/kelvrane/fftentry2.cgi", 400, "noregist"},
-      {"list threads not a number", "/kelvrane/fftentry2.cgi?ACTION=noregist&threads=x", 400, "threads"},
+      {"list threads not a number", "/kelvrane/fftentry2.cgi?ACTION=noregist&threads=x", 400,
+       "threads"},
       {"api limit too large", "/kelvrane/api/results?limit=100000", 400, "limit"},
       {"unknown processor", "/kelvrane/cpu?name=nothing", 404, "プロセッサ"},
       {"unknown result", "/kelvrane/result?id=99", 404, "結果"},
@@ -202,7 +211,8 @@ TEST_F(SiteTest, BadRequestsGetAClearRefusalAndTheSiteKeepsServing) {
     EXPECT_EQ(r->status, c.status);
     EXPECT_NE(r->body.find(c.text), std::string::npos) << r->body;
   }
-  auto big = client_->Post("/kelvrane/fftsend2.cgi", std::string(20000, 'x'), "application/x-www-form-urlencoded");
+  auto big = client_->Post("/kelvrane/fftsend2.cgi", std::string(20000, 'x'),
+                           "application/x-www-form-urlencoded");
   ASSERT_TRUE(big);
   EXPECT_EQ(big->status, 413);
   EXPECT_EQ(Stored(), 0u);
@@ -215,19 +225,22 @@ TEST_F(SiteTest, RateLimitPerSenderBehindATrustedProxy) {
   TearDown();
   Start(2);
   auto send = [&](const char* forwarded_for, int32_t score) {
-    return Post(Confirm(SubmissionQuery(u"r", score)), nullptr, {{"X-Forwarded-For", forwarded_for}});
+    return Post(Confirm(SubmissionQuery(u"r", score)), nullptr,
+                {{"X-Forwarded-For", forwarded_for}});
   };
   EXPECT_EQ(send("203.0.113.5", 1), 303);
-  EXPECT_EQ(send("198.51.100.1, 203.0.113.5", 2), 303);  // a client-written hop does not change the sender
+  EXPECT_EQ(send("198.51.100.1, 203.0.113.5", 2),
+            303);  // a client-written hop does not change the sender
   EXPECT_EQ(send("203.0.113.5", 3), 429);
   EXPECT_EQ(send("203.0.113.6", 4), 303);
   EXPECT_EQ(Stored(), 3u);
 }
 
 // A query with the run's fields a newer program appends.
-std::string WithRun(const std::string& query, const std::string& revision, const std::string& disturbed,
-                    const std::string& vm) {
-  return query + "&VERSION=1.4.0&REVISION=" + revision + "&KERNEL=avx2&DISTURBED=" + disturbed + "&SPREAD=0.8&VM=" + vm;
+std::string WithRun(const std::string& query, const std::string& revision,
+                    const std::string& disturbed, const std::string& vm) {
+  return query + "&VERSION=1.4.0&REVISION=" + revision + "&KERNEL=avx2&DISTURBED=" + disturbed +
+         "&SPREAD=0.8&VM=" + vm;
 }
 
 TEST_F(SiteTest, RunFieldsStoredMarkedAndGroupedApart) {
@@ -296,7 +309,8 @@ TEST_F(SiteTest, RunFieldsStoredMarkedAndGroupedApart) {
   auto result = client_->Get("/kelvrane/result?id=" + std::to_string(busy["id"].get<int64_t>()));
   ASSERT_TRUE(result && result->status == 200);
   EXPECT_NE(result->body.find("いいえ (測定中にほかの処理に妨げられた結果)"), std::string::npos);
-  for (const char* bad : {"/kelvrane/api/cpus?virtual=2", "/kelvrane/api/cpus?revision=0", "/kelvrane/ranking?virtual=x"}) {
+  for (const char* bad : {"/kelvrane/api/cpus?virtual=2", "/kelvrane/api/cpus?revision=0",
+                          "/kelvrane/ranking?virtual=x"}) {
     auto r = client_->Get(bad);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400) << bad;
@@ -349,7 +363,8 @@ TEST_F(SiteTest, ProcessorsComparedSideBySide) {
   for (const char* text : {"Test+ CPU", "Other CPU", "1,234", "5,678", "1 / 1 件"}) {
     EXPECT_NE(page->body.find(text), std::string::npos) << text;
   }
-  for (const char* bad : {"/kelvrane/compare?name=A", "/kelvrane/compare?name=A&name=B&name=C&name=D&name=E"}) {
+  for (const char* bad :
+       {"/kelvrane/compare?name=A", "/kelvrane/compare?name=A&name=B&name=C&name=D&name=E"}) {
     auto r = client_->Get(bad);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400) << bad;
@@ -365,11 +380,12 @@ TEST(ClientAddressTest, ForwardedForOnlyFromTrustedPeers) {
     const char *peer, *forwarded, *client;
   };
   const Case cases[] = {
-      {"192.0.2.9", "203.0.113.5", "192.0.2.9"},                    // untrusted peer: header ignored
-      {"10.0.0.1", nullptr, "10.0.0.1"},                             // no header
-      {"10.0.0.1", "203.0.113.5", "203.0.113.5"},                    // one proxy
-      {"10.0.0.1", "6.6.6.6, 203.0.113.5, 10.0.0.2", "203.0.113.5"},  // two proxies, a forged first hop
-      {"10.0.0.1", "10.0.0.2", "10.0.0.2"},                          // only proxies
+      {"192.0.2.9", "203.0.113.5", "192.0.2.9"},   // untrusted peer: header ignored
+      {"10.0.0.1", nullptr, "10.0.0.1"},           // no header
+      {"10.0.0.1", "203.0.113.5", "203.0.113.5"},  // one proxy
+      {"10.0.0.1", "6.6.6.6, 203.0.113.5, 10.0.0.2",
+       "203.0.113.5"},                       // two proxies, a forged first hop
+      {"10.0.0.1", "10.0.0.2", "10.0.0.2"},  // only proxies
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.forwarded ? c.forwarded : "none");
@@ -381,7 +397,8 @@ TEST(ClientAddressTest, ForwardedForOnlyFromTrustedPeers) {
 }
 
 TEST(SecretTest, CreatedPrivateReusedAndRefusedWhenOthersMayRead) {
-  const auto folder = std::filesystem::temp_directory_path() / ("kelvrane-secret-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("kelvrane-secret-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string path = (folder / "secret").string();

@@ -23,7 +23,8 @@ class SiteFixture : public testing::Test {
   // Serves `settings` on a free port and waits (bounded) until it answers.
   // The folder is named after `name` and this process.
   void StartSite(const std::string& name, const SiteSettings& settings) {
-    folder_ = std::filesystem::temp_directory_path() / ("kelvrane-" + name + "-" + std::to_string(::getpid()));
+    folder_ = std::filesystem::temp_directory_path() /
+              ("kelvrane-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     store_ = std::make_unique<Store>("sqlite:" + (folder_ / "r.db").string(), 4);

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <httplib.h>
+#include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -30,7 +30,9 @@ namespace {
 
 std::string SubmissionPath(int32_t score) {
   CString url;
-  EXPECT_TRUE(BuildSubmissionUrl(u"guard", u"Guard CPU", u"Debian 12", u"3.400GHz", {score, 8, 4}, &url).ok());
+  EXPECT_TRUE(
+      BuildSubmissionUrl(u"guard", u"Guard CPU", u"Debian 12", u"3.400GHz", {score, 8, 4}, &url)
+          .ok());
   const std::string encoded = EncodeUrlForHandOver(url);
   return encoded.substr(encoded.find("/kelvrane/"));
 }
@@ -88,8 +90,9 @@ TEST_F(GuardTest, IdleAndSlowConnectionsDoNotStopTheSite) {
   HeldConnections held(site_->port(), 300, 40);
   EXPECT_EQ(held.idle_open(), 300);
   EXPECT_EQ(held.slow_open(), 40);
-  for (const char* path : {"/healthz", "/kelvrane/ranking", "/kelvrane/fftentry2.cgi?ACTION=noregist",
-                           "/kelvrane/api/cpus?threads=1"}) {
+  for (const char* path :
+       {"/healthz", "/kelvrane/ranking", "/kelvrane/fftentry2.cgi?ACTION=noregist",
+        "/kelvrane/api/cpus?threads=1"}) {
     SCOPED_TRACE(path);
     for (int i = 0; i < 5; ++i) {
       auto r = client_->Get(path);
@@ -107,7 +110,8 @@ TEST_F(GuardTest, ARequestMustArriveWithinItsDeadline) {
   // One byte every 100 ms keeps every single read short; the whole request
   // (2 s here) is what is limited.
   const int fd = RawSocket();
-  const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(60, 'a') + "\r\n\r\n";
+  const std::string request =
+      "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(60, 'a') + "\r\n\r\n";
   bool closed = false;
   for (size_t i = 0; i < request.size() && !closed; ++i) {
     closed = ::send(fd, &request[i], 1, MSG_NOSIGNAL) != 1;
@@ -141,7 +145,8 @@ TEST_F(GuardTest, TooManyOrTooLargeHeadersAreRefused) {
     SCOPED_TRACE(c.what);
     httplib::Client client("127.0.0.1", site_->port());
     httplib::Headers headers;
-    for (size_t i = 0; i < c.lines; ++i) headers.emplace("X-H" + std::to_string(i), std::string(c.line_size, 'v'));
+    for (size_t i = 0; i < c.lines; ++i)
+      headers.emplace("X-H" + std::to_string(i), std::string(c.line_size, 'v'));
     auto r = client.Get("/healthz", headers);
     if (c.status == 200) {
       ASSERT_TRUE(r);
@@ -161,7 +166,8 @@ TEST_F(GuardTest, TooManyOrTooLargeHeadersAreRefused) {
   bool refused_early = false;
   for (int i = 0; i < 50 && !refused_early; ++i) {
     chunk += lines;
-    refused_early = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(chunk.size());
+    refused_early =
+        ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(chunk.size());
     chunk.clear();
   }
   char answer[64] = {};
@@ -204,7 +210,8 @@ TEST_F(GuardTest, PostsFromAnotherSitesPageAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     httplib::Headers headers;
-    if (c.header) headers.emplace(c.header, c.value ? std::string(c.value) : self + "/kelvrane/fftsend2.cgi?x");
+    if (c.header)
+      headers.emplace(c.header, c.value ? std::string(c.value) : self + "/kelvrane/fftsend2.cgi?x");
     auto r = client_->Post("/kelvrane/fftsend2.cgi", headers, Confirm(++score));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status);
@@ -238,7 +245,8 @@ TEST_F(GuardTest, RequestsAreLoggedWithTheSenderKeyNotTheAddress) {
 
 TEST_F(GuardTest, KeptPagesChangeWithStoredAndHiddenResults) {
   // The form of an older program: workload revision 1.
-  const std::vector<std::string> pages = {"/kelvrane/api/cpus?threads=4", "/kelvrane/ranking?threads=4&revision=1",
+  const std::vector<std::string> pages = {"/kelvrane/api/cpus?threads=4",
+                                          "/kelvrane/ranking?threads=4&revision=1",
                                           "/kelvrane/api/results"};
   std::vector<std::string> before;
   for (const std::string& p : pages) before.push_back(client_->Get(p)->body);
@@ -258,7 +266,8 @@ TEST_F(GuardTest, KeptPagesChangeWithStoredAndHiddenResults) {
     EXPECT_EQ(client_->Get(pages[i])->body.find("Guard CPU"), std::string::npos);
   }
   ASSERT_TRUE(other.SetHidden(1, false));
-  for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(client_->Get(pages[i])->body, stored[i]) << pages[i];
+  for (size_t i = 0; i < pages.size(); ++i)
+    EXPECT_EQ(client_->Get(pages[i])->body, stored[i]) << pages[i];
 }
 
 TEST(SiteOptionsTest, HelpVersionAndUnknownOptions) {
@@ -284,7 +293,8 @@ TEST(SiteOptionsTest, HelpVersionAndUnknownOptions) {
 }
 
 TEST(SecretFileTest, ALinkADirectoryOrAPipeIsNamedAsSuch) {
-  const auto folder = std::filesystem::temp_directory_path() / ("kelvrane-secret-kinds-" + std::to_string(::getpid()));
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("kelvrane-secret-kinds-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "dir");
   const std::string real = (folder / "real").string();

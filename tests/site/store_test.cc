@@ -23,8 +23,8 @@ class TestDatabase {
  public:
   explicit TestDatabase(const std::string& kind) {
     if (kind == "sqlite") {
-      folder_ = std::filesystem::temp_directory_path() / ("kelvrane-store-" + std::to_string(::getpid()) + "-" +
-                                                          std::to_string(counter_++));
+      folder_ = std::filesystem::temp_directory_path() /
+                ("kelvrane-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
       std::filesystem::remove_all(folder_);
       std::filesystem::create_directories(folder_);
       url_ = "sqlite:" + (folder_ / "results.db").string();
@@ -33,7 +33,8 @@ class TestDatabase {
     const char* server = std::getenv("KELVRANE_TEST_POSTGRES_URL");
     if (!server || !*server) return;
     // A database per case keeps cases apart without dropping anything shared.
-    const std::string name = "store_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++);
+    const std::string name =
+        "store_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++);
     admin_ = OpenSqlConnection(server);
     admin_->Query("DROP DATABASE IF EXISTS " + name, {});
     admin_->Query("CREATE DATABASE " + name, {});
@@ -56,7 +57,8 @@ class TestDatabase {
   std::string name_, url_;
 };
 
-Submission Result(const std::string& cpu, int32_t threads, int32_t score, const std::string& handle = "h") {
+Submission Result(const std::string& cpu, int32_t threads, int32_t score,
+                  const std::string& handle = "h") {
   Submission s;
   s.handle = handle;
   s.cpu = cpu;
@@ -83,7 +85,8 @@ Submission Run(Submission s, int32_t revision, std::optional<bool> on_vm, bool d
   return s;
 }
 
-std::optional<CpuSummary> Kind(const std::vector<CpuSummary>& groups, int64_t revision, bool on_vm) {
+std::optional<CpuSummary> Kind(const std::vector<CpuSummary>& groups, int64_t revision,
+                               bool on_vm) {
   for (const CpuSummary& g : groups) {
     if (g.revision == revision && g.virtual_machine == on_vm) return g;
   }
@@ -100,7 +103,8 @@ int64_t Add(Store& store, const Submission& s, const std::string& sender, int64_
   return id;
 }
 
-std::optional<CpuSummary> Group(const std::vector<CpuSummary>& groups, const std::string& cpu, int64_t threads) {
+std::optional<CpuSummary> Group(const std::vector<CpuSummary>& groups, const std::string& cpu,
+                                int64_t threads) {
   for (const CpuSummary& g : groups) {
     if (g.cpu == cpu && g.threads == threads) return g;
   }
@@ -116,7 +120,8 @@ const StoreCase kCases[] = {
     {"same token stores once",
      [](Store& store) {
        int64_t first = 0, second = 0;
-       EXPECT_EQ(store.Insert(Result("A", 1, 100), "s", "fftsend2", "tok", 1000, 0, &first), InsertOutcome::kStored);
+       EXPECT_EQ(store.Insert(Result("A", 1, 100), "s", "fftsend2", "tok", 1000, 0, &first),
+                 InsertOutcome::kStored);
        EXPECT_EQ(store.Insert(Result("A", 1, 100), "s", "fftsend2", "tok", 1001, 0, &second),
                  InsertOutcome::kAlreadyStored);
        EXPECT_EQ(first, second);
@@ -127,14 +132,19 @@ const StoreCase kCases[] = {
      [](Store& store) {
        int64_t id = 0;
        for (int i = 0; i < 2; ++i) {
-         EXPECT_EQ(store.Insert(Result("A", 1, 100 + i), "s", "p", "t" + std::to_string(i), 10000 + i, 2, &id),
+         EXPECT_EQ(store.Insert(Result("A", 1, 100 + i), "s", "p", "t" + std::to_string(i),
+                                10000 + i, 2, &id),
                    InsertOutcome::kStored);
        }
-       EXPECT_EQ(store.Insert(Result("A", 1, 102), "s", "p", "t2", 10002, 2, &id), InsertOutcome::kRateLimited);
-       EXPECT_EQ(store.Insert(Result("A", 1, 100), "other", "p", "t3", 10002, 2, &id), InsertOutcome::kStored);
-       EXPECT_EQ(store.Insert(Result("A", 1, 104), "s", "p", "t4", 10000 + 3601, 2, &id), InsertOutcome::kStored);
+       EXPECT_EQ(store.Insert(Result("A", 1, 102), "s", "p", "t2", 10002, 2, &id),
+                 InsertOutcome::kRateLimited);
+       EXPECT_EQ(store.Insert(Result("A", 1, 100), "other", "p", "t3", 10002, 2, &id),
+                 InsertOutcome::kStored);
+       EXPECT_EQ(store.Insert(Result("A", 1, 104), "s", "p", "t4", 10000 + 3601, 2, &id),
+                 InsertOutcome::kStored);
        // The limit does not turn a repeated confirmation into a refusal.
-       EXPECT_EQ(store.Insert(Result("A", 1, 100), "s", "p", "t0", 10003, 2, &id), InsertOutcome::kAlreadyStored);
+       EXPECT_EQ(store.Insert(Result("A", 1, 100), "s", "p", "t0", 10003, 2, &id),
+                 InsertOutcome::kAlreadyStored);
        EXPECT_EQ(store.ListResults({}).size(), 4u);
      }},
     {"each sender counts once with its own median",
@@ -216,10 +226,14 @@ const StoreCase kCases[] = {
          return out;
        };
        EXPECT_EQ(ids({}), (std::vector<int64_t>{b, d, c, a}));
-       EXPECT_EQ(ids({std::nullopt, 1, false, 50, 0, std::nullopt}), (std::vector<int64_t>{d, c, a}));
-       EXPECT_EQ(ids({std::string("Y"), std::nullopt, false, 50, 0, std::nullopt}), (std::vector<int64_t>{d, c}));
-       EXPECT_EQ(ids({std::nullopt, std::nullopt, true, 50, 0, std::nullopt}), (std::vector<int64_t>{d, c, b, a}));
-       EXPECT_EQ(ids({std::nullopt, std::nullopt, false, 2, 1, std::nullopt}), (std::vector<int64_t>{d, c}));
+       EXPECT_EQ(ids({std::nullopt, 1, false, 50, 0, std::nullopt}),
+                 (std::vector<int64_t>{d, c, a}));
+       EXPECT_EQ(ids({std::string("Y"), std::nullopt, false, 50, 0, std::nullopt}),
+                 (std::vector<int64_t>{d, c}));
+       EXPECT_EQ(ids({std::nullopt, std::nullopt, true, 50, 0, std::nullopt}),
+                 (std::vector<int64_t>{d, c, b, a}));
+       EXPECT_EQ(ids({std::nullopt, std::nullopt, false, 2, 1, std::nullopt}),
+                 (std::vector<int64_t>{d, c}));
        int64_t place = 0, total = 0;
        store.RankOf(*store.GetResult(c), true, &place, &total);
        EXPECT_EQ(place, 1);
@@ -251,7 +265,8 @@ const StoreCase kCases[] = {
        const std::string names[] = {"Zen", "Écru", "CPU B", "cpu a", "ＣＰＵ Ｃ"};
        for (const std::string& n : names) Add(store, Result(n, 1, 100, n + " 😀"), n);
        std::vector<std::string> order;
-       for (const CpuSummary& g : store.ListCpus(1)) order.push_back(g.cpu);  // equal medians: by name
+       for (const CpuSummary& g : store.ListCpus(1))
+         order.push_back(g.cpu);  // equal medians: by name
        EXPECT_EQ(order, (std::vector<std::string>{"CPU B", "Zen", "cpu a", "Écru", "ＣＰＵ Ｃ"}));
        for (const StoredResult& r : store.ListResults({})) EXPECT_EQ(r.handle, r.cpu + " 😀");
      }},
@@ -263,12 +278,14 @@ const StoreCase kCases[] = {
        Add(store, Run(Result("K", 1, 60), 1, true), "guest");
        const std::vector<CpuSummary> all = store.ListCpus(1);
        ASSERT_EQ(all.size(), 3u);
-       const auto bare = Kind(all, 1, false), next = Kind(all, 2, false), guest = Kind(all, 1, true);
+       const auto bare = Kind(all, 1, false), next = Kind(all, 2, false),
+                  guest = Kind(all, 1, true);
        ASSERT_TRUE(bare && next && guest);
        EXPECT_EQ(std::tie(bare->results, bare->senders, bare->median), std::make_tuple(2, 2, 105));
        EXPECT_EQ(std::tie(next->results, next->median), std::make_tuple(1, 300));
        EXPECT_EQ(std::tie(guest->results, guest->median), std::make_tuple(1, 60));
-       const std::vector<CpuSummary> only_guests = store.ListCpus(std::nullopt, GroupFilter{1, true});
+       const std::vector<CpuSummary> only_guests =
+           store.ListCpus(std::nullopt, GroupFilter{1, true});
        ASSERT_EQ(only_guests.size(), 1u);
        EXPECT_EQ(only_guests[0].median, 60);
        EXPECT_EQ(store.ListCpus(1, GroupFilter{2, std::nullopt}).size(), 1u);
@@ -283,7 +300,8 @@ const StoreCase kCases[] = {
        const std::optional<StoredResult> o = ById(store, old), r = ById(store, run);
        ASSERT_TRUE(o && r);
        EXPECT_EQ(o->revision, 1);
-       EXPECT_FALSE(o->version || o->kernel || o->disturbed || o->spread_tenths || o->virtual_machine);
+       EXPECT_FALSE(o->version || o->kernel || o->disturbed || o->spread_tenths ||
+                    o->virtual_machine);
        EXPECT_TRUE(o->ranked);
        EXPECT_EQ(r->version, "1.4.0");
        EXPECT_EQ(r->revision, 3);
@@ -296,9 +314,11 @@ const StoreCase kCases[] = {
     {"disturbed and too spread runs are stored and shown but never counted",
      [](Store& store) {
        Add(store, Run(Result("D", 2, 100), 1, false), "a");
-       Add(store, Run(Result("D", 2, 104), 1, false, false, kLimitTenths - 1), "b");  // just under the limit
+       Add(store, Run(Result("D", 2, 104), 1, false, false, kLimitTenths - 1),
+           "b");  // just under the limit
        const int64_t disturbed = Add(store, Run(Result("D", 2, 900), 1, false, true), "c");
-       const int64_t spread = Add(store, Run(Result("D", 2, 800), 1, false, false, kLimitTenths), "d");  // at the limit
+       const int64_t spread = Add(store, Run(Result("D", 2, 800), 1, false, false, kLimitTenths),
+                                  "d");                           // at the limit
        Add(store, Run(Result("D", 2, 10), 1, false, true), "a");  // the same sender's disturbed run
        const std::optional<CpuSummary> g = Group(store.ListCpus(2), "D", 2);
        ASSERT_TRUE(g);
@@ -317,7 +337,8 @@ const StoreCase kCases[] = {
      }},
     {"an outlying sender leaves the median, judged again as the group grows",
      [](Store& store) {
-       for (int score : {100, 102, 104, 106}) Add(store, Result("O", 1, score), "s" + std::to_string(score));
+       for (int score : {100, 102, 104, 106})
+         Add(store, Result("O", 1, score), "s" + std::to_string(score));
        const int64_t high = Add(store, Result("O", 1, 150), "early");
        Add(store, Result("O", 1, 151), "early");  // a second run of the same sender
        // Medians 100..106 and 150: center 104, MAD 2, limit 3.5 x 1.4826 x 2 = 10.4.
@@ -327,14 +348,17 @@ const StoreCase kCases[] = {
        EXPECT_EQ(std::tie(g->median, g->best), std::make_tuple(103, 106));
        EXPECT_FALSE(ById(store, high)->ranked);
        // More senders near 150: the early one was not an outlier after all.
-       for (int score : {140, 145, 150, 155, 160, 150}) Add(store, Result("O", 1, score), "t" + std::to_string(score) + "-" + std::to_string(store.ListResults({}).size()));
+       for (int score : {140, 145, 150, 155, 160, 150})
+         Add(store, Result("O", 1, score),
+             "t" + std::to_string(score) + "-" + std::to_string(store.ListResults({}).size()));
        g = Group(store.ListCpus(1), "O", 1);
        ASSERT_TRUE(g);
        EXPECT_EQ(std::tie(g->results, g->ranked, g->senders), std::make_tuple(12, 12, 11));
        EXPECT_EQ(g->best, 160);
        EXPECT_TRUE(ById(store, high)->ranked);
        // Fewer than 5 senders: nobody is judged.
-       for (int score : {100, 101, 500}) Add(store, Result("Q", 1, score), "q" + std::to_string(score));
+       for (int score : {100, 101, 500})
+         Add(store, Result("Q", 1, score), "q" + std::to_string(score));
        EXPECT_EQ(Group(store.ListCpus(1), "Q", 1)->ranked, 3);
      }},
     {"one sender's same result within an hour is stored once",
@@ -342,19 +366,22 @@ const StoreCase kCases[] = {
        int64_t first = 0, again = 0, other = 0, later = 0, changed = 0;
        const Submission s = Run(Result("S", 1, 100), 1, false);
        EXPECT_EQ(store.Insert(s, "me", "p", "t1", 5000, 0, &first), InsertOutcome::kStored);
-       EXPECT_EQ(store.Insert(s, "me", "p", "t2", 5000 + 3599, 0, &again), InsertOutcome::kAlreadyStored);
+       EXPECT_EQ(store.Insert(s, "me", "p", "t2", 5000 + 3599, 0, &again),
+                 InsertOutcome::kAlreadyStored);
        EXPECT_EQ(again, first);
        EXPECT_EQ(store.Insert(s, "you", "p", "t3", 5001, 0, &other), InsertOutcome::kStored);
        Submission disturbed = s;
        disturbed.disturbed = true;
-       EXPECT_EQ(store.Insert(disturbed, "me", "p", "t4", 5002, 0, &changed), InsertOutcome::kStored);
+       EXPECT_EQ(store.Insert(disturbed, "me", "p", "t4", 5002, 0, &changed),
+                 InsertOutcome::kStored);
        EXPECT_EQ(store.Insert(s, "me", "p", "t5", 5000 + 3600, 0, &later), InsertOutcome::kStored);
        EXPECT_EQ(store.ListResults({}).size(), 4u);
      }},
     {"summaries rebuilt from scratch equal those kept on insert",
      [](Store& store) {
        for (int i = 0; i < 60; ++i) {
-         const std::string cpu(1, static_cast<char>('P' + i % 3)), sender(1, static_cast<char>('a' + i % 11));
+         const std::string cpu(1, static_cast<char>('P' + i % 3)),
+             sender(1, static_cast<char>('a' + i % 11));
          Submission s = Result(cpu, 1 + i % 2, 100 + (i * 37) % 50 + (i % 11 == 4 ? 400 : 0));
          if (i % 5 == 0) s = Run(s, 1 + i % 2, i % 3 == 0, i % 7 == 0, (i * 13) % 70);
          Add(store, s, sender);
@@ -364,11 +391,13 @@ const StoreCase kCases[] = {
        const std::vector<CpuSummary> rebuilt = store.ListCpus(std::nullopt);
        ASSERT_EQ(kept.size(), rebuilt.size());
        for (size_t i = 0; i < kept.size(); ++i) {
-         EXPECT_EQ(std::tie(kept[i].cpu, kept[i].threads, kept[i].revision, kept[i].virtual_machine, kept[i].results,
-                            kept[i].ranked, kept[i].senders, kept[i].median, kept[i].q1, kept[i].q3, kept[i].best),
-                   std::tie(rebuilt[i].cpu, rebuilt[i].threads, rebuilt[i].revision, rebuilt[i].virtual_machine,
-                            rebuilt[i].results, rebuilt[i].ranked, rebuilt[i].senders, rebuilt[i].median, rebuilt[i].q1,
-                            rebuilt[i].q3, rebuilt[i].best));
+         EXPECT_EQ(std::tie(kept[i].cpu, kept[i].threads, kept[i].revision, kept[i].virtual_machine,
+                            kept[i].results, kept[i].ranked, kept[i].senders, kept[i].median,
+                            kept[i].q1, kept[i].q3, kept[i].best),
+                   std::tie(rebuilt[i].cpu, rebuilt[i].threads, rebuilt[i].revision,
+                            rebuilt[i].virtual_machine, rebuilt[i].results, rebuilt[i].ranked,
+                            rebuilt[i].senders, rebuilt[i].median, rebuilt[i].q1, rebuilt[i].q3,
+                            rebuilt[i].best));
        }
      }},
 };

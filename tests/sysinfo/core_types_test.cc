@@ -23,7 +23,8 @@ void Add(std::vector<ProcessorFacts>* facts, int first, int count,
 
 // 8 performance cores first, then 16 efficiency cores; with SMT each
 // performance core has two processors (0-1, 2-3, ...).
-std::vector<ProcessorFacts> Hybrid8And16(bool smt, const std::function<void(ProcessorFacts&, bool)>& mark) {
+std::vector<ProcessorFacts> Hybrid8And16(bool smt,
+                                         const std::function<void(ProcessorFacts&, bool)>& mark) {
   std::vector<ProcessorFacts> facts;
   const int performance = smt ? 16 : 8;
   Add(&facts, 0, performance, [&](ProcessorFacts& p) {
@@ -35,11 +36,15 @@ std::vector<ProcessorFacts> Hybrid8And16(bool smt, const std::function<void(Proc
 }
 
 TEST(CoreTypes, FakeTopologies) {
-  const auto by_pmu = [](ProcessorFacts& p, bool fast) { p.pmu = fast ? HybridPmu::kCore : HybridPmu::kAtom; };
+  const auto by_pmu = [](ProcessorFacts& p, bool fast) {
+    p.pmu = fast ? HybridPmu::kCore : HybridPmu::kAtom;
+  };
   const auto by_cpuid = [](ProcessorFacts& p, bool fast) {
     p.cpuid_core_type = fast ? kCpuidCoreTypeCore : kCpuidCoreTypeAtom;
   };
-  const auto by_frequency = [](ProcessorFacts& p, bool fast) { p.max_khz = fast ? 5400000 : 4200000; };
+  const auto by_frequency = [](ProcessorFacts& p, bool fast) {
+    p.max_khz = fast ? 5400000 : 4200000;
+  };
   // Windows: higher class is faster; every processor has one.
   const auto by_class = [](ProcessorFacts& p, bool fast) { p.efficiency_class = fast ? 1 : 0; };
 
@@ -52,7 +57,8 @@ TEST(CoreTypes, FakeTopologies) {
   Add(&windows_alike, 0, 8, [](ProcessorFacts& p) { p.efficiency_class = 0; });
   // Favoured cores a few percent faster than the rest are still one kind.
   std::vector<ProcessorFacts> favoured_cores;
-  Add(&favoured_cores, 0, 8, [](ProcessorFacts& p) { p.max_khz = p.number < 2 ? 5800000 : 5500000; });
+  Add(&favoured_cores, 0, 8,
+      [](ProcessorFacts& p) { p.max_khz = p.number < 2 ? 5800000 : 5500000; });
   // Only one hybrid folder says nothing about the other processors.
   std::vector<ProcessorFacts> one_folder;
   Add(&one_folder, 0, 4, [](ProcessorFacts& p) { p.pmu = HybridPmu::kCore; });
@@ -69,10 +75,11 @@ TEST(CoreTypes, FakeTopologies) {
   std::vector<ProcessorFacts> class_first = Hybrid8And16(true, by_class);
   for (ProcessorFacts& p : class_first) p.max_khz = 4000000;
   // Windows puts hybrid processors in one class: CPUID tells them apart.
-  std::vector<ProcessorFacts> one_class_cpuid = Hybrid8And16(false, [&](ProcessorFacts& p, bool fast) {
-    p.efficiency_class = 0;
-    by_cpuid(p, fast);
-  });
+  std::vector<ProcessorFacts> one_class_cpuid =
+      Hybrid8And16(false, [&](ProcessorFacts& p, bool fast) {
+        p.efficiency_class = 0;
+        by_cpuid(p, fast);
+      });
   // A processor outside both hybrid folders is of unknown type.
   std::vector<ProcessorFacts> unlisted = Hybrid8And16(false, by_pmu);
   Add(&unlisted, 24, 1, [](ProcessorFacts&) {});
@@ -88,23 +95,49 @@ TEST(CoreTypes, FakeTopologies) {
       {"Windows, one class", windows_alike, "", 0, {}},
       {"favoured cores", favoured_cores, "", 0, {}},
       {"one hybrid folder", one_folder, "", 0, {}},
-      {"8P+16E with SMT, hybrid folders", Hybrid8And16(true, by_pmu), "8 performance + 16 efficiency cores", 8,
+      {"8P+16E with SMT, hybrid folders",
+       Hybrid8And16(true, by_pmu),
+       "8 performance + 16 efficiency cores",
+       8,
        {{0, CoreType::kPerformance}, {15, CoreType::kPerformance}, {16, CoreType::kEfficiency}}},
-      {"8P+16E without SMT, hybrid folders", Hybrid8And16(false, by_pmu), "8 performance + 16 efficiency cores", 8,
+      {"8P+16E without SMT, hybrid folders",
+       Hybrid8And16(false, by_pmu),
+       "8 performance + 16 efficiency cores",
+       8,
        {{7, CoreType::kPerformance}, {8, CoreType::kEfficiency}, {23, CoreType::kEfficiency}}},
-      {"8P+16E with SMT, CPUID", Hybrid8And16(true, by_cpuid), "8 performance + 16 efficiency cores", 8,
+      {"8P+16E with SMT, CPUID",
+       Hybrid8And16(true, by_cpuid),
+       "8 performance + 16 efficiency cores",
+       8,
        {{15, CoreType::kPerformance}, {31, CoreType::kEfficiency}}},
-      {"8P+16E without SMT, frequency", Hybrid8And16(false, by_frequency), "8 performance + 16 efficiency cores", 8,
+      {"8P+16E without SMT, frequency",
+       Hybrid8And16(false, by_frequency),
+       "8 performance + 16 efficiency cores",
+       8,
        {{0, CoreType::kPerformance}, {8, CoreType::kEfficiency}}},
-      {"8P+16E with SMT, Windows classes", class_first, "8 performance + 16 efficiency cores", 8,
+      {"8P+16E with SMT, Windows classes",
+       class_first,
+       "8 performance + 16 efficiency cores",
+       8,
        {{1, CoreType::kPerformance}, {16, CoreType::kEfficiency}}},
-      {"Windows one class, CPUID", one_class_cpuid, "8 performance + 16 efficiency cores", 8,
+      {"Windows one class, CPUID",
+       one_class_cpuid,
+       "8 performance + 16 efficiency cores",
+       8,
        {{0, CoreType::kPerformance}, {8, CoreType::kEfficiency}}},
-      {"ARM big.LITTLE", big_little, "4 performance + 4 efficiency cores", 4,
-       {{0, CoreType::kEfficiency}, {3, CoreType::kEfficiency}, {4, CoreType::kPerformance},
+      {"ARM big.LITTLE",
+       big_little,
+       "4 performance + 4 efficiency cores",
+       4,
+       {{0, CoreType::kEfficiency},
+        {3, CoreType::kEfficiency},
+        {4, CoreType::kPerformance},
         {7, CoreType::kPerformance}}},
       {"ARM, a capacity missing", capacity_gap, "", 0, {}},
-      {"outside both hybrid folders", unlisted, "8 performance + 16 efficiency + 1 other cores", 8,
+      {"outside both hybrid folders",
+       unlisted,
+       "8 performance + 16 efficiency + 1 other cores",
+       8,
        {{24, CoreType::kUnknown}, {99, CoreType::kUnknown}}},
   };
   for (const auto& c : kCases) {

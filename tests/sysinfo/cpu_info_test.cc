@@ -16,8 +16,8 @@ namespace {
 // A 16-byte brand leaf from text (padded with zero bytes).
 CpuidResult BrandLeaf(std::string text) {
   text.resize(16, '\0');
-  return {TextRegister(text.substr(0, 4)), TextRegister(text.substr(4, 4)), TextRegister(text.substr(8, 4)),
-          TextRegister(text.substr(12, 4))};
+  return {TextRegister(text.substr(0, 4)), TextRegister(text.substr(4, 4)),
+          TextRegister(text.substr(8, 4)), TextRegister(text.substr(12, 4))};
 }
 
 constexpr uint32_t kTscBit = 1u << 4;
@@ -46,7 +46,8 @@ TEST(GetCpuNameTest, HighestExtendedLeafDecidesHowMuchBrandText) {
       {"vendor only, max 0x80000001", 0x80000001u, u"GenuineIntel"},
       {"first brand leaf", 0x80000002u, u"       Intel(R) "},
       {"two brand leaves", 0x80000003u, u"       Intel(R) Xeon(R) CPU E5-2"},
-      {"full brand, leading blanks kept", 0x80000004u, u"       Intel(R) Xeon(R) CPU E5-2680 @ 2.70GHz"},
+      {"full brand, leading blanks kept", 0x80000004u,
+       u"       Intel(R) Xeon(R) CPU E5-2680 @ 2.70GHz"},
       {"max beyond 0x80000004", 0x80000008u, u"       Intel(R) Xeon(R) CPU E5-2680 @ 2.70GHz"},
   };
   for (const NameCase& c : cases) {
@@ -59,14 +60,16 @@ TEST(GetCpuNameTest, HighestExtendedLeafDecidesHowMuchBrandText) {
 TEST(GetCpuNameTest, ZeroByteEndsItsRegisterAndTheNextFollowsDirectly) {
   FakeProcessor p = IntelLike(0x80000004u);
   // Bytes low to high: A B 0 C, so C is skipped.
-  p.leaves[0x80000002u] = {TextRegister(std::string("AB\0C", 4)), TextRegister("DEFG"), 0, TextRegister("H")};
+  p.leaves[0x80000002u] = {TextRegister(std::string("AB\0C", 4)), TextRegister("DEFG"), 0,
+                           TextRegister("H")};
   p.leaves[0x80000003u] = {0, 0, 0, 0};
   p.leaves[0x80000004u] = {TextRegister(std::string("\0XYZ", 4)), TextRegister("IJ"), 0, 0};
   EXPECT_EQ(GetCpuName(p), u"ABDEFGHIJ");
 
   // The same rule for the vendor text.
   FakeProcessor vendor;
-  vendor.leaves[0] = {0, TextRegister(std::string("Au\0x", 4)), TextRegister("enti"), TextRegister("cAMD")};
+  vendor.leaves[0] = {0, TextRegister(std::string("Au\0x", 4)), TextRegister("enti"),
+                      TextRegister("cAMD")};
   EXPECT_EQ(GetCpuName(vendor), u"AucAMDenti");
 }
 
@@ -107,9 +110,9 @@ TEST(GetCpuNameTest, CpuidLostHalfwayKeepsTheLastGoodText) {
     int available_tests;
     const char16_t* expected;
   } cases[] = {
-      {1, u"GenuineIntel"},              // leaf 0x80000000 fails
-      {2, u"GenuineIntel"},              // leaf 0x80000002 fails
-      {3, u"       Intel(R) "},          // leaf 0x80000003 fails
+      {1, u"GenuineIntel"},      // leaf 0x80000000 fails
+      {2, u"GenuineIntel"},      // leaf 0x80000002 fails
+      {3, u"       Intel(R) "},  // leaf 0x80000003 fails
       {4, u"       Intel(R) Xeon(R) CPU E5-2"},
   };
   for (const Case& c : cases) {
@@ -134,10 +137,16 @@ TEST(GetCpuNameTest, ControlCharactersNeverReachTheName) {
     std::string brand;  // at most 48 bytes, no zero byte
     const char16_t* expected;
   } cases[] = {
-      {"terminal title", "\x1b]0;owned\x07" "Chip 9", u"]0;ownedChip 9"},
+      {"terminal title",
+       "\x1b]0;owned\x07"
+       "Chip 9",
+       u"]0;ownedChip 9"},
       {"screen clear", "Chip\x1b[2J\x1b[H 9", u"Chip[2J[H 9"},
       {"line breaks and tab", "Chip\r\n9\t@ 3GHz", u"Chip9@ 3GHz"},
-      {"DEL and C1 (CSI, NEL)", "Chip\x7f\x9b" "2J\x85 9", u"Chip2J 9"},
+      {"DEL and C1 (CSI, NEL)",
+       "Chip\x7f\x9b"
+       "2J\x85 9",
+       u"Chip2J 9"},
       {"Latin-1 beyond C1 stays", "Chip\xae\xa0 9\xff", u"Chip\u00AE\u00A0 9\u00FF"},
       {"controls only", "\x1b\x1b\x01", u""},
   };
@@ -146,11 +155,15 @@ TEST(GetCpuNameTest, ControlCharactersNeverReachTheName) {
     FakeProcessor p = IntelLike(0x80000004u);
     std::string brand = c.brand;
     brand.resize(48, '\0');
-    for (uint32_t i = 0; i < 3; ++i) p.leaves[0x80000002u + i] = BrandLeaf(brand.substr(16 * i, 16));
+    for (uint32_t i = 0; i < 3; ++i)
+      p.leaves[0x80000002u + i] = BrandLeaf(brand.substr(16 * i, 16));
     EXPECT_EQ(GetCpuName(p), CString(c.expected));
   }
   FakeProcessor vendor_only = IntelLike(0x80000001u);
-  vendor_only.leaves[0] = {1, TextRegister("Gen\x1b"), TextRegister("\x9b" "tel"), TextRegister("ineI")};
+  vendor_only.leaves[0] = {1, TextRegister("Gen\x1b"),
+                           TextRegister("\x9b"
+                                        "tel"),
+                           TextRegister("ineI")};
   EXPECT_EQ(GetCpuName(vendor_only), u"GenineItel");
 }
 
@@ -189,7 +202,8 @@ TEST(MeasureCpuClockMHzTest, TicksOverOneSecondSleepInMHz) {
 
 TEST(MeasureCpuClockMHzTest, DifferenceIsTakenModulo2To64AsSigned) {
   FakeProcessor wrapped = IntelLike(0);
-  wrapped.counter_readings = {UINT64_MAX - 999999, 1000000};  // the counter wrapped: 2,000,000 ticks
+  wrapped.counter_readings = {UINT64_MAX - 999999,
+                              1000000};  // the counter wrapped: 2,000,000 ticks
   EXPECT_DOUBLE_EQ(MeasureCpuClockMHz(wrapped), 2.0);
 
   FakeProcessor backwards = IntelLike(0);
@@ -224,19 +238,22 @@ TEST(CpuNameFromCpuinfoTest, ModelLineElseArmImplementerAndPart) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {"x86", "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\n"
-              "model name\t: Intel(R) Xeon(R)  CPU @ 2.00GHz \n",
+      {"x86",
+       "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\n"
+       "model name\t: Intel(R) Xeon(R)  CPU @ 2.00GHz \n",
        "Intel(R) Xeon(R)  CPU @ 2.00GHz"},
       {"32-bit ARM", "Processor\t: ARMv7 Processor rev 4 (v7l)\nprocessor\t: 0\n",
        "ARMv7 Processor rev 4 (v7l)"},
-      {"known ARM part", "processor\t: 0\nBogoMIPS\t: 50.00\nCPU implementer\t: 0x41\n"
-                         "CPU architecture: 8\nCPU variant\t: 0x3\nCPU part\t: 0xd0c\n",
+      {"known ARM part",
+       "processor\t: 0\nBogoMIPS\t: 50.00\nCPU implementer\t: 0x41\n"
+       "CPU architecture: 8\nCPU variant\t: 0x3\nCPU part\t: 0xd0c\n",
        "ARM Neoverse-N1"},
       {"unknown part", "CPU implementer\t: 0x61\nCPU part\t: 0x022\n", "Apple part 0x022"},
       {"unknown implementer", "CPU implementer\t: 0x99\nCPU part\t: 0xd0c\n",
        "Implementer 0x99 part 0xd0c"},
       {"no part", "CPU implementer\t: 0x41\n", "ARM"},
-      {"second block only", "processor\t: 0\nflags\t: fpu\n\nprocessor\t: 1\nmodel name\t: Late\n", ""},
+      {"second block only", "processor\t: 0\nflags\t: fpu\n\nprocessor\t: 1\nmodel name\t: Late\n",
+       ""},
       {"garbled implementer", "CPU implementer\t: forty-one\nCPU part\t: 0xd0c\n", ""},
       {"empty", "", ""},
   };

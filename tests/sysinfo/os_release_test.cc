@@ -16,16 +16,19 @@ struct ValueCase {
 
 TEST(FindOsReleaseValueTest, ShellQuotingCommentsAndMalformedLines) {
   const ValueCase cases[] = {
-      {"double quotes", "NAME=x\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "Debian GNU/Linux 12 (bookworm)"},
+      {"double quotes", "NAME=x\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+       "Debian GNU/Linux 12 (bookworm)"},
       {"single quotes are literal", "PRETTY_NAME='It\\'s \"x\"", std::nullopt},
       {"single quotes", "PRETTY_NAME='A \\$ \"B\"'", "A \\$ \"B\""},
       {"bare value", "PRETTY_NAME=Arch", "Arch"},
-      {"escapes inside double quotes", "PRETTY_NAME=\"a \\\"b\\\" \\$c \\`d\\` \\\\ \\n\"", "a \"b\" $c `d` \\ \\n"},
+      {"escapes inside double quotes", "PRETTY_NAME=\"a \\\"b\\\" \\$c \\`d\\` \\\\ \\n\"",
+       "a \"b\" $c `d` \\ \\n"},
       {"bare backslash escape", "PRETTY_NAME=Foo\\ Linux", "Foo Linux"},
       {"comment lines", "# PRETTY_NAME=\"No\"\n  #PRETTY_NAME=No\nPRETTY_NAME=Yes", "Yes"},
       {"trailing comment", "PRETTY_NAME=\"Yes\"   # a comment", "Yes"},
       {"last assignment wins", "PRETTY_NAME=First\nPRETTY_NAME=Second\n", "Second"},
-      {"malformed later line keeps the earlier value", "PRETTY_NAME=Good\nPRETTY_NAME=\"open\n", "Good"},
+      {"malformed later line keeps the earlier value", "PRETTY_NAME=Good\nPRETTY_NAME=\"open\n",
+       "Good"},
       {"unterminated quote", "PRETTY_NAME=\"Open Linux\n", std::nullopt},
       {"blanks around the sign", "PRETTY_NAME = \"Spaced\"", std::nullopt},
       {"two words", "PRETTY_NAME=Two Words", std::nullopt},
@@ -53,16 +56,19 @@ TEST(FindOsReleaseValueTest, ZeroBytesDoNotEndTheText) {
 }
 
 TEST(OsReleaseDistributionNameTest, PrettyNameElseNameAndVersion) {
-  EXPECT_EQ(OsReleaseDistributionName("NAME=Debian\nVERSION=12\nPRETTY_NAME=\"Debian 12\""), "Debian 12");
-  EXPECT_EQ(OsReleaseDistributionName("NAME=\"Fedora Linux\"\nVERSION=\"39 (Workstation)\"\nPRETTY_NAME=\"\""),
+  EXPECT_EQ(OsReleaseDistributionName("NAME=Debian\nVERSION=12\nPRETTY_NAME=\"Debian 12\""),
+            "Debian 12");
+  EXPECT_EQ(OsReleaseDistributionName(
+                "NAME=\"Fedora Linux\"\nVERSION=\"39 (Workstation)\"\nPRETTY_NAME=\"\""),
             "Fedora Linux 39 (Workstation)");
   EXPECT_EQ(OsReleaseDistributionName("NAME=Gentoo"), "Gentoo");
   EXPECT_EQ(OsReleaseDistributionName("ID=unknown"), "");
 }
 
 TEST(ComposeSystemOsNameTest, PiecesSeparatorsAndBitness) {
-  EXPECT_EQ(ComposeSystemOsName("Debian GNU/Linux 12 (bookworm)", "Linux", "6.1.0-18-amd64", "x86_64"),
-            u"Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64 64-bit");
+  EXPECT_EQ(
+      ComposeSystemOsName("Debian GNU/Linux 12 (bookworm)", "Linux", "6.1.0-18-amd64", "x86_64"),
+      u"Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64 64-bit");
   EXPECT_EQ(ComposeSystemOsName("", "Linux", "5.10.0", "i686"), u"Linux 5.10.0 32-bit");
   EXPECT_EQ(ComposeSystemOsName("Alpine", "", "", ""), u"Alpine");
   EXPECT_EQ(ComposeSystemOsName("Ubuntu", "Linux", "6.8.0", "aarch64"), u"Ubuntu, Linux 6.8.0");
@@ -75,7 +81,8 @@ TEST(ComposeSystemOsNameTest, ControlCharactersDroppedAndLengthCapped) {
   const CString long_name = ComposeSystemOsName(std::string(1000, 'x'), "Linux", "6.1", "x86_64");
   EXPECT_EQ(long_name.size(), kSystemOsNameMaxUnits);
   // A cut never splits a surrogate pair: 254 'a' then U+1F600 (two units).
-  const CString emoji = ComposeSystemOsName(std::string(254, 'a') + "\xF0\x9F\x98\x80" + "tail", "", "", "");
+  const CString emoji =
+      ComposeSystemOsName(std::string(254, 'a') + "\xF0\x9F\x98\x80" + "tail", "", "", "");
   EXPECT_EQ(emoji.size(), 254u);
 }
 

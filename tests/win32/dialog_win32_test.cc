@@ -33,7 +33,8 @@ constexpr ControlTemplate kTestControls[] = {
     {kTextBox, ControlKind::kEdit, u"", 40, 22, 80, 14, kBorder | kTabStop},
     {kButton, ControlKind::kPushButton, u"Go", 40, 40, 40, 14, kTabStop},
 };
-constexpr DialogTemplate kTestTemplate = {1, u"Test", u"ＭＳ Ｐゴシック", 9, 130, 60, kTestControls};
+constexpr DialogTemplate kTestTemplate = {1,   u"Test", u"ＭＳ Ｐゴシック", 9,
+                                          130, 60,      kTestControls};
 
 // Runs `on_init` once the window and its controls exist (before it shows).
 template <typename Base>
@@ -160,8 +161,8 @@ TEST_F(Win32DialogTest, RefusedValuesKeepTheDialogOpenWithTheFocusOnTheBox) {
     int box;
   };
   const Case cases[] = {
-      {u"abc", u"ok", kNumberBox},      // not an integer
-      {u"2000", u"ok", kNumberBox},     // out of range
+      {u"abc", u"ok", kNumberBox},     // not an integer
+      {u"2000", u"ok", kNumberBox},    // out of range
       {u"3", u"123456789", kTextBox},  // longer than 8
   };
   for (const Case& c : cases) {
@@ -255,7 +256,8 @@ TEST_F(Win32DialogTest, AboutWindowDrawsItsLinksAndOffersTheDragIcon) {
     EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(d.GetSafeHwnd(), WM_QUERYDRAGICON, 0, 0)), icon);
     EXPECT_EQ(d.GetDlgItemText(IDC_WEB_LINK), AboutWebAddress());
     // Never drawn: the test fails instead of hanging.
-    SetTimer(d.GetSafeHwnd(), 1, 10000, [](HWND hwnd, UINT, UINT_PTR, DWORD) { ::EndDialog(hwnd, IDABORT); });
+    SetTimer(d.GetSafeHwnd(), 1, 10000,
+             [](HWND hwnd, UINT, UINT_PTR, DWORD) { ::EndDialog(hwnd, IDABORT); });
   };
   EXPECT_EQ(about.DoModal(), IDOK);
   EXPECT_NE(std::find(about.drawn.begin(), about.drawn.end(), IDC_WEB_LINK), about.drawn.end());
@@ -312,8 +314,8 @@ TEST(TextFitTest, MissingTemplateFaceFallsBackToAJapaneseFaceEveryWindowsHas) {
 }
 
 TEST(Win32UrlOpenerTest, OnlyWebAndMailLinksGoToTheShell) {
-  for (const char16_t* url : {u"C:\\Windows\\notepad.exe", u"file:///C:/Windows/notepad.exe", u"notepad",
-                              u"javascript:alert(1)"}) {
+  for (const char16_t* url : {u"C:\\Windows\\notepad.exe", u"file:///C:/Windows/notepad.exe",
+                              u"notepad", u"javascript:alert(1)"}) {
     SCOPED_TRACE(testing::Message() << std::u16string(url).size());
     std::vector<bool> outcome;
     OpenUrl(url, [&](bool opened) { outcome.push_back(opened); });

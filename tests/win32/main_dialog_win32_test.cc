@@ -43,7 +43,8 @@ struct Step {
 // script has not finished within `limit_ms`.
 class Script {
  public:
-  Script(std::vector<Step> steps, unsigned limit_ms = 20000) : steps_(std::move(steps)), limit_ms_(limit_ms) {}
+  Script(std::vector<Step> steps, unsigned limit_ms = 20000)
+      : steps_(std::move(steps)), limit_ms_(limit_ms) {}
   ~Script() {
     if (current_ == this) current_ = nullptr;
   }
@@ -70,10 +71,13 @@ class Script {
       KillTimer(window, 77);
       ADD_FAILURE() << "step \"" << script->Pending() << "\" never became ready";
       script->next_ = script->steps_.size();
-      EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM) -> BOOL {
-        EndDialog(hwnd, IDABORT);
-        return TRUE;
-      }, 0);
+      EnumThreadWindows(
+          GetCurrentThreadId(),
+          [](HWND hwnd, LPARAM) -> BOOL {
+            EndDialog(hwnd, IDABORT);
+            return TRUE;
+          },
+          0);
       return;
     }
     Step& step = script->steps_[script->next_];
@@ -123,16 +127,19 @@ HWND OtherDialog(HWND main) {
     HWND main;
     HWND found = nullptr;
   } search{main};
-  EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM param) -> BOOL {
-    auto* s = reinterpret_cast<Search*>(param);
-    wchar_t cls[16] = {};
-    GetClassNameW(hwnd, cls, 16);
-    if (hwnd != s->main && IsWindowVisible(hwnd) && std::wstring(cls) == L"#32770") {
-      s->found = hwnd;
-      return FALSE;
-    }
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&search));
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        wchar_t cls[16] = {};
+        GetClassNameW(hwnd, cls, 16);
+        if (hwnd != s->main && IsWindowVisible(hwnd) && std::wstring(cls) == L"#32770") {
+          s->found = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -191,10 +198,12 @@ TEST_F(MainWindowWin32Test, EnterSavesTheHandleNameToTheProfileEscDoesNot) {
     int result;
     CString stored_after;
   };
-  const Case cases[] = {{"Enter", VK_RETURN, IDOK, u"太郎ﾀﾛｳ"}, {"Esc", VK_ESCAPE, IDCANCEL, u"before"}};
+  const Case cases[] = {{"Enter", VK_RETURN, IDOK, u"太郎ﾀﾛｳ"},
+                        {"Esc", VK_ESCAPE, IDCANCEL, u"before"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    ASSERT_TRUE(WriteProfileString(ProfileFilePath(), kProfileSection, kProfileHandleNameKey, u"before"));
+    ASSERT_TRUE(
+        WriteProfileString(ProfileFilePath(), kProfileSection, kProfileHandleNameKey, u"before"));
     auto dialog = std::make_unique<ScriptedDialog>(nullptr, Services());
     Script script({{"type and press the key", {}, [&] {
                       EXPECT_EQ(dialog->GetDlgItemText(IDC_HANDLE_NAME), u"before");
@@ -220,20 +229,24 @@ TEST_F(MainWindowWin32Test, AboutItemOfTheWindowMenuOpensTheAboutWindow) {
   CString about_caption;
   HWND main = nullptr;
   Script script({
-      {"choose the menu item", {}, [&] {
+      {"choose the menu item",
+       {},
+       [&] {
          main = dialog->GetSafeHwnd();
          HMENU menu = GetSystemMenu(main, FALSE);
          wchar_t text[64] = {};
          EXPECT_GT(GetMenuStringW(menu, IDM_ABOUTBOX, text, 64, MF_BYCOMMAND), 0);
          PostMessageW(main, WM_SYSCOMMAND, IDM_ABOUTBOX | 3, 0);
        }},
-      {"About window shown", [&] { return OtherDialog(main) != nullptr; }, [&] {
+      {"About window shown", [&] { return OtherDialog(main) != nullptr; },
+       [&] {
          HWND about = OtherDialog(main);
          about_caption = WindowText(about);
          EXPECT_FALSE(IsWindowEnabled(main));  // modal over the main window
          PostKey(about, VK_RETURN);
        }},
-      {"About window closed", [&] { return OtherDialog(main) == nullptr; }, [&] {
+      {"About window closed", [&] { return OtherDialog(main) == nullptr; },
+       [&] {
          EXPECT_TRUE(IsWindowEnabled(main));
          PostKey(main, VK_ESCAPE);
        }},
@@ -250,27 +263,33 @@ TEST_F(MainWindowWin32Test, RunScoresAndSendHandsTheEncodedUrlToTheShell) {
   auto dialog = std::make_unique<ScriptedDialog>(nullptr, Services());
   CString clock;
   Script script({
-      {"start a run", {}, [&] {
+      {"start a run",
+       {},
+       [&] {
          EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE), u"?");
          dialog->SetDlgItemText(IDC_THREADS, u"1");
          dialog->SetDlgItemText(IDC_HANDLE_NAME, u"Taro+ハナコ");
          PostMessageW(dialog->GetDlgItem(IDC_BENCHMARK_START), BM_CLICK, 0, 0);
        }},
-      {"score shown", [&] { return dialog->m_nScore >= 0 && !dialog->IsInputBlocked(); }, [&] {
+      {"score shown", [&] { return dialog->m_nScore >= 0 && !dialog->IsInputBlocked(); },
+       [&] {
          const CString score = dialog->GetDlgItemText(IDC_SCORE);
          EXPECT_EQ(score, DescribeScore(dialog->m_nScore, dialog->m_run.LastReport()).text);
          ASSERT_FALSE(score.empty());
-         for (char16_t c : score.substr(0, score.find(u' '))) EXPECT_TRUE(std::iswdigit(c)) << ToUtf8(score);
+         for (char16_t c : score.substr(0, score.find(u' ')))
+           EXPECT_TRUE(std::iswdigit(c)) << ToUtf8(score);
          clock = dialog->GetDlgItemText(IDC_CLOCK);
          PostMessageW(dialog->GetDlgItem(IDC_SEND_RESULT), BM_CLICK, 0, 0);
        }},
-      {"sent", [&] { return !urls_.empty(); }, [&] { PostMessageW(dialog->GetDlgItem(IDCANCEL), BM_CLICK, 0, 0); }},
+      {"sent", [&] { return !urls_.empty(); },
+       [&] { PostMessageW(dialog->GetDlgItem(IDCANCEL), BM_CLICK, 0, 0); }},
   });
   dialog->script = &script;
   EXPECT_EQ(dialog->DoModal(), IDCANCEL);
   ASSERT_TRUE(script.Finished());
   const RunReport& report = dialog->m_run.LastReport();
-  EXPECT_EQ(messages_, report.disturbed ? std::vector<CString>{kMsgSendDisturbed} : std::vector<CString>{});
+  EXPECT_EQ(messages_,
+            report.disturbed ? std::vector<CString>{kMsgSendDisturbed} : std::vector<CString>{});
   EXPECT_GT(dialog->m_nScore, 0);
   // The clock as the run measured it.
   ASSERT_EQ(clock.size(), 8u);
@@ -281,13 +300,15 @@ TEST_F(MainWindowWin32Test, RunScoresAndSendHandsTheEncodedUrlToTheShell) {
   numbers.processors = 4;
   numbers.threads = 1;
   CString expected;
-  const MeasurementFacts facts{kProgramVersion, kWorkloadRevision, ActiveKernelName(), report.disturbed,
-                               report.spread, false};
-  ASSERT_TRUE(
-      BuildSubmissionUrl(u"Taro+ハナコ", u"Quad+ CPU!", u"Example OS", clock, numbers, facts, &expected).ok());
+  const MeasurementFacts facts{kProgramVersion,  kWorkloadRevision, ActiveKernelName(),
+                               report.disturbed, report.spread,     false};
+  ASSERT_TRUE(BuildSubmissionUrl(u"Taro+ハナコ", u"Quad+ CPU!", u"Example OS", clock, numbers,
+                                 facts, &expected)
+                  .ok());
   ASSERT_EQ(urls_.size(), 1u);
   EXPECT_EQ(urls_[0], WidenLatin1(EncodeUrlForHandOver(expected)));
-  EXPECT_NE(urls_[0].find(u"HANDLE=Taro!%E3%83%8F%E3%83%8A%E3%82%B3&CPU=Quad!%20CPU%20&"), CString::npos)
+  EXPECT_NE(urls_[0].find(u"HANDLE=Taro!%E3%83%8F%E3%83%8A%E3%82%B3&CPU=Quad!%20CPU%20&"),
+            CString::npos)
       << ToUtf8(urls_[0]);
   dialog.reset();
   EXPECT_EQ(StoredHandleName(), u"Taro+ハナコ");  // the send's exchange is what is kept
@@ -298,37 +319,38 @@ TEST_F(MainWindowWin32Test, RunScoresAndSendHandsTheEncodedUrlToTheShell) {
 // of the work area.
 TEST_F(MainWindowWin32Test, TextsFitTheirControlsAndTheWindowIsCentred) {
   auto dialog = std::make_unique<ScriptedDialog>(nullptr, Services());
-  Script script({{"measure", {}, [&] {
-                    HWND main = dialog->GetSafeHwnd();
-                    dialog->SetDlgItemText(IDC_CLOCK, u"12.098GHz");
-                    dialog->SetDlgItemText(IDC_SCORE, u"123456 ※");
-                    dialog->SetDlgItemToolTip(IDC_SCORE, u"tip");
-                    EXPECT_NE(GetWindowLongPtrW(dialog->GetDlgItem(IDC_SCORE), GWL_STYLE) & SS_NOTIFY, 0);
-                    for (HWND item = GetWindow(main, GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT)) {
-                      wchar_t cls[16] = {};
-                      GetClassNameW(item, cls, 16);
-                      const CString text = WindowText(item);
-                      if (std::wstring(cls) != L"Static" || text.empty()) continue;
-                      SCOPED_TRACE(ToUtf8(text));
-                      HDC dc = GetDC(item);
-                      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0)));
-                      SIZE size{};
-                      GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
-                                            static_cast<int>(text.size()), &size);
-                      ReleaseDC(item, dc);
-                      RECT client{};
-                      GetClientRect(item, &client);
-                      EXPECT_LE(size.cx, client.right) << "cut";
-                    }
-                    RECT window{};
-                    GetWindowRect(main, &window);
-                    MONITORINFO monitor{};
-                    monitor.cbSize = sizeof(monitor);
-                    GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor);
-                    EXPECT_NEAR(window.left + window.right, monitor.rcWork.left + monitor.rcWork.right, 2);
-                    EXPECT_NEAR(window.top + window.bottom, monitor.rcWork.top + monitor.rcWork.bottom, 2);
-                    PostKey(main, VK_ESCAPE);
-                  }}});
+  Script script(
+      {{"measure", {}, [&] {
+          HWND main = dialog->GetSafeHwnd();
+          dialog->SetDlgItemText(IDC_CLOCK, u"12.098GHz");
+          dialog->SetDlgItemText(IDC_SCORE, u"123456 ※");
+          dialog->SetDlgItemToolTip(IDC_SCORE, u"tip");
+          EXPECT_NE(GetWindowLongPtrW(dialog->GetDlgItem(IDC_SCORE), GWL_STYLE) & SS_NOTIFY, 0);
+          for (HWND item = GetWindow(main, GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT)) {
+            wchar_t cls[16] = {};
+            GetClassNameW(item, cls, 16);
+            const CString text = WindowText(item);
+            if (std::wstring(cls) != L"Static" || text.empty()) continue;
+            SCOPED_TRACE(ToUtf8(text));
+            HDC dc = GetDC(item);
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0)));
+            SIZE size{};
+            GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
+                                  static_cast<int>(text.size()), &size);
+            ReleaseDC(item, dc);
+            RECT client{};
+            GetClientRect(item, &client);
+            EXPECT_LE(size.cx, client.right) << "cut";
+          }
+          RECT window{};
+          GetWindowRect(main, &window);
+          MONITORINFO monitor{};
+          monitor.cbSize = sizeof(monitor);
+          GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor);
+          EXPECT_NEAR(window.left + window.right, monitor.rcWork.left + monitor.rcWork.right, 2);
+          EXPECT_NEAR(window.top + window.bottom, monitor.rcWork.top + monitor.rcWork.bottom, 2);
+          PostKey(main, VK_ESCAPE);
+        }}});
   dialog->script = &script;
   EXPECT_EQ(dialog->DoModal(), IDCANCEL);
   EXPECT_TRUE(script.Finished());

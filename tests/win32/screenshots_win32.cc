@@ -22,7 +22,9 @@ std::string g_done;
 // The main window while its run has not scored: not ready to be pictured.
 CKelvraneDlg* g_running = nullptr;
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 void CALLBACK Poll(HWND hwnd, UINT, UINT_PTR, DWORD) {
   if (g_running != nullptr && (g_running->m_nScore < 0 || g_running->IsInputBlocked())) return;

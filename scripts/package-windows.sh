@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Packs the Windows programs of build/windows (cross-built with
 # `cmake --build --preset windows`) into build/windows/kelvrane-VERSION-windows-x64.zip
-# with the read-me in Japanese and English. kelvrane.exe goes in when it has
-# been built.
+# with the read-me in Japanese and English and the licence. kelvrane.exe goes
+# in when it has been built.
 #
 # A zip is for other people, whose results must reach a real site: a build
 # whose result host is this computer (localhost, 127.x, ::1) is refused
@@ -51,6 +51,7 @@ done
   printf '\xEF\xBB\xBF'
   sed -e "s/@VERSION@/$version/g" -e "s/@RESULT_HOST@/$result_host/g" packaging/windows-readme.txt
 } | sed 's/$/\r/' >"$dir/README.txt"
+sed 's/$/\r/' LICENSE >"$dir/LICENSE.txt"
 
 out=$PWD/$build/kelvrane-$version-windows-x64.zip
 rm -f "$out"

@@ -2,8 +2,8 @@
 # Makes the Debian package from the release build and checks it as a user
 # would meet it: its dependencies resolve on this system, and once unpacked
 # (into a scratch root, so this machine stays as it is) kelvrane-cli runs from
-# PATH, and the menu entry, the AppStream file and the manual pages pass
-# desktop-file-validate, appstreamcli and lintian.
+# PATH, and the menu entry, the AppStream file, the manual pages and the
+# copyright file pass desktop-file-validate, appstreamcli and lintian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,7 +34,8 @@ for file in usr/bin/kelvrane usr/bin/kelvrane-cli \
     "usr/share/applications/${app_id}.desktop" "usr/share/metainfo/${app_id}.metainfo.xml" \
     usr/share/icons/hicolor/16x16/apps/kelvrane.png usr/share/icons/hicolor/32x32/apps/kelvrane.png \
     usr/share/icons/hicolor/128x128/apps/kelvrane.png \
-    usr/share/man/man1/kelvrane.1.gz usr/share/man/man1/kelvrane-cli.1.gz; do
+    usr/share/man/man1/kelvrane.1.gz usr/share/man/man1/kelvrane-cli.1.gz \
+    usr/share/doc/kelvrane/copyright usr/share/doc/kelvrane/changelog.gz; do
   [ -e "${root}/${file}" ] || fail "the package lacks /${file}"
 done
 
@@ -48,13 +49,16 @@ fi
 
 desktop-file-validate "${root}/usr/share/applications/${app_id}.desktop"
 appstreamcli validate --no-net "${root}/usr/share/metainfo/${app_id}.metainfo.xml"
-# Lintian checks the whole package; the manual pages' findings are ours to fix
-# here (a local build has no changelog or copyright file for it to find).
+# Lintian checks the whole package; its errors, and its findings on the manual
+# pages and on the copyright file (made from LICENSE), are ours to fix here.
 lintian --no-tag-display-limit "${deb}" >"${scratch}/lintian.txt" 2>&1 || true
 if grep -E '^E: ' "${scratch}/lintian.txt"; then
   fail "lintian reports errors on the package"
 fi
 if grep -E 'manpage|manual-page|groff' "${scratch}/lintian.txt"; then
   fail "lintian finds fault with the manual pages"
+fi
+if grep -E 'copyright|dep5' "${scratch}/lintian.txt"; then
+  fail "lintian finds fault with the copyright file"
 fi
 echo "test-package: OK"

@@ -171,7 +171,7 @@ else
 fi
 
 echo "=== Chromium confirms the program's submission through nginx and two sites ==="
-# The README's nginx configuration in front of two site processes on the
+# The nginx configuration of docs/site.md in front of two site processes on the
 # PostgreSQL database; nginx runs in the foreground of its own process.
 site_ports=()
 for _ in 1 2; do
@@ -184,10 +184,10 @@ for _ in 1 2; do
 done
 site_port=$(free_port); driver_port=$(free_port)
 mkdir -p "${work}/nginx" && chmod 0777 "${work}/nginx"  # its workers may run as another user
-sed -n '/^```nginx$/,/^```$/p' README.md | sed '1d;$d' |
+sed -n '/^```nginx$/,/^```$/p' docs/site.md | sed '1d;$d' |
   sed -e "s/server 127.0.0.1:8081; server 127.0.0.1:8082;/server 127.0.0.1:${site_ports[0]}; server 127.0.0.1:${site_ports[1]};/" \
       -e "s/listen 80;/listen 127.0.0.1:${site_port};/" >"${work}/nginx/site.conf"
-grep -q "127.0.0.1:${site_ports[1]}" "${work}/nginx/site.conf" || { echo "the README's nginx block changed shape" >&2; exit 1; }
+grep -q "127.0.0.1:${site_ports[1]}" "${work}/nginx/site.conf" || { echo "the nginx block of docs/site.md changed shape" >&2; exit 1; }
 cat >"${work}/nginx/nginx.conf" <<NGINX
 daemon off;
 worker_processes 1;

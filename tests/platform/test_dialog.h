@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/data_exchange.h"
-#include "platform/dialog.h"
+#include "platform/dialog_qt.h"
 
 namespace kelvrane {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/dialog_qt.h"
 #include "platform/message_box.h"
 #include "platform/url_opener.h"
 
@@ -38,10 +38,10 @@ class WindowTest : public ::testing::Test {
   // Runs `dialog` modally; `script` runs once it is shown and active, and
   // the dialog is ended with -1 if the script left it open.
   static int RunModal(CDialog& dialog, std::function<void()> script) {
-    QTimer::singleShot(0, &dialog, [&dialog, script] {
-      EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTimer::singleShot(0, QtWindow(dialog), [&dialog, script] {
+      EXPECT_TRUE(QTest::qWaitForWindowActive(QtWindow(dialog)));
       script();
-      if (dialog.isVisible()) dialog.EndDialog(-1);
+      if (dialog.IsWindowVisible()) dialog.EndDialog(-1);
     });
     return dialog.DoModal();
   }
@@ -49,17 +49,17 @@ class WindowTest : public ::testing::Test {
   // Runs `action`, which is expected to open a modal window above `owner`;
   // `inspect` sees that window, which is then closed with its OK. Returns
   // whether one opened.
-  static bool ExpectModal(QWidget* owner, const std::function<void()>& action,
+  static bool ExpectModal(const CDialog& owner, const std::function<void()>& action,
                           const std::function<void(CDialog*)>& inspect = {}) {
     bool opened = false;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || modal == owner || !modal->isVisible()) return;
+      if (modal == nullptr || modal == QtWindow(owner) || !modal->isVisible()) return;
       poll.stop();
       opened = true;
-      auto* dialog = dynamic_cast<CDialog*>(modal);
+      CDialog* dialog = DialogOfWidget(modal);
       if (inspect) inspect(dialog);
       if (dialog) dialog->EndDialog(IDOK);
     });

@@ -15,7 +15,7 @@
 #include "app/templates.h"
 #include "platform/app_object.h"
 #include "platform/data_exchange.h"
-#include "platform/dialog.h"
+#include "platform/dialog_win32.h"
 #include "platform/message_box.h"
 #include "platform/text_fit.h"
 #include "platform/url_opener.h"
@@ -102,7 +102,7 @@ RECT ClientRectOf(HWND dialog, HWND control) {
 TEST_F(Win32DialogTest, TemplatesBecomePixelsInTheirFontsBaseUnits) {
   Driven<CDialog> dialog(MainDialogTemplate());
   dialog.on_init = [](Driven<CDialog>& d) {
-    HWND hwnd = d.GetSafeHwnd();
+    HWND hwnd = Win32Hwnd(d);
     RECT units = {0, 0, 4, 8};
     ASSERT_TRUE(MapDialogRect(hwnd, &units));
     // IPAPGothic stands in for the template's font at 96 dpi.
@@ -115,7 +115,7 @@ TEST_F(Win32DialogTest, TemplatesBecomePixelsInTheirFontsBaseUnits) {
     for (const ControlTemplate& control : MainDialogTemplate().controls) {
       if (control.id == -1) continue;
       SCOPED_TRACE(control.id);
-      HWND item = d.GetDlgItem(control.id);
+      HWND item = Win32DlgItem(d, control.id);
       ASSERT_NE(item, nullptr);
       const RECT r = ClientRectOf(hwnd, item);
       EXPECT_EQ(r.left, MulDiv(control.x, 7, 4));
@@ -146,7 +146,7 @@ TEST_F(Win32DialogTest, EnterSavesTheFieldsAndEscDoesNot) {
     dialog.on_init = [&](Driven<TestDialog>& d) {
       EXPECT_EQ(d.GetDlgItemText(kTextBox), u"start");  // the fields went into the controls
       d.SetDlgItemText(kTextBox, u"名前");
-      PostKey(d.GetDlgItem(kTextBox), c.key);
+      PostKey(Win32DlgItem(d, kTextBox), c.key);
     };
     EXPECT_EQ(dialog.DoModal(), c.result);
     EXPECT_EQ(dialog.m_strText, c.text_after);
@@ -176,7 +176,7 @@ TEST_F(Win32DialogTest, RefusedValuesKeepTheDialogOpenWithTheFocusOnTheBox) {
       d.SetDlgItemText(kTextBox, c.text);
       EXPECT_FALSE(d.UpdateData(true));
       focus_after = GetFocus();
-      box_window = d.GetDlgItem(c.box);
+      box_window = Win32DlgItem(d, c.box);
       d.EndDialog(IDCANCEL);
     };
     dialog.DoModal();
@@ -189,7 +189,7 @@ TEST_F(Win32DialogTest, TextLimitRestrainsTypingOnly) {
   Driven<TestDialog> dialog;
   dialog.on_init = [](Driven<TestDialog>& d) {
     // The exchange to the controls set the limit of the text box to 8.
-    EXPECT_EQ(SendMessageW(d.GetDlgItem(kTextBox), EM_GETLIMITTEXT, 0, 0), 8);
+    EXPECT_EQ(SendMessageW(Win32DlgItem(d, kTextBox), EM_GETLIMITTEXT, 0, 0), 8);
     d.SetDlgItemText(kTextBox, u"0123456789");
     EXPECT_EQ(d.GetDlgItemText(kTextBox), u"0123456789");
     d.EndDialog(IDCANCEL);
@@ -202,12 +202,12 @@ TEST_F(Win32DialogTest, WindowMenuItemReachesOnSysCommandWithItsLowBits) {
   dialog.on_init = [](Driven<TestDialog>& d) {
     d.AppendSystemMenuSeparator();
     d.AppendSystemMenuItem(16, u"ﾊﾞｰｼﾞｮﾝ情報(Kelvrane) (&A)...");
-    HMENU menu = GetSystemMenu(d.GetSafeHwnd(), FALSE);
+    HMENU menu = GetSystemMenu(Win32Hwnd(d), FALSE);
     wchar_t text[64] = {};
     EXPECT_GT(GetMenuStringW(menu, 16, text, 64, MF_BYCOMMAND), 0);
     // The system adds its own bits to the low four.
-    PostMessageW(d.GetSafeHwnd(), WM_SYSCOMMAND, 16 | 3, 0);
-    PostMessageW(d.GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    PostMessageW(Win32Hwnd(d), WM_SYSCOMMAND, 16 | 3, 0);
+    PostMessageW(Win32Hwnd(d), WM_SYSCOMMAND, SC_CLOSE, 0);
   };
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   ASSERT_EQ(dialog.sys_commands.size(), 2u);
@@ -221,13 +221,16 @@ TEST_F(Win32DialogTest, InputDuringABlockIsDroppedAndPaintingGoesOn) {
   dialog.on_init = [&](Driven<TestDialog>& d) {
     {
       CInputBlock block(&d);
-      PostKey(d.GetDlgItem(kTextBox), VK_ESCAPE);
-      PostMessageW(d.GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+      PostKey(Win32DlgItem(d, kTextBox), VK_ESCAPE);
+      PostMessageW(Win32Hwnd(d), WM_SYSCOMMAND, SC_CLOSE, 0);
       d.SendCommand(IDCANCEL);
       CInputBlock::KeepPainting();
       RunWhenInputAllowed([&] { results.push_back(1); });
       EXPECT_TRUE(results.empty());
     }
+    // The waiting task runs from the event loop once the block has ended.
+    EXPECT_TRUE(results.empty());
+    CInputBlock::KeepPainting();
     EXPECT_EQ(results.size(), 1u);
     d.EndDialog(IDOK);
   };
@@ -244,7 +247,7 @@ TEST_F(Win32DialogTest, AboutWindowDrawsItsLinksAndOffersTheDragIcon) {
       CAboutDlg::OnDrawItem(id, item);
       if (std::find(drawn.begin(), drawn.end(), IDC_WEB_LINK) != drawn.end() &&
           std::find(drawn.begin(), drawn.end(), IDC_MAIL_LINK) != drawn.end()) {
-        PostKey(GetSafeHwnd(), VK_RETURN);
+        PostKey(Win32Hwnd(*this), VK_RETURN);
       }
     }
   };
@@ -253,10 +256,10 @@ TEST_F(Win32DialogTest, AboutWindowDrawsItsLinksAndOffersTheDragIcon) {
     HICON icon = LoadIconResource(IDR_MAINFRAME);
     ASSERT_NE(icon, nullptr);
     d.SetIcon(icon);
-    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(d.GetSafeHwnd(), WM_QUERYDRAGICON, 0, 0)), icon);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(Win32Hwnd(d), WM_QUERYDRAGICON, 0, 0)), icon);
     EXPECT_EQ(d.GetDlgItemText(IDC_WEB_LINK), AboutWebAddress());
     // Never drawn: the test fails instead of hanging.
-    SetTimer(d.GetSafeHwnd(), 1, 10000,
+    SetTimer(Win32Hwnd(d), 1, 10000,
              [](HWND hwnd, UINT, UINT_PTR, DWORD) { ::EndDialog(hwnd, IDABORT); });
   };
   EXPECT_EQ(about.DoModal(), IDOK);

@@ -31,8 +31,9 @@ int ScreenDpiY() {
 
 }  // namespace
 
-int QtDialogWindow::FittedLabelWidth(const DialogTemplate& dialog_template, const ControlTemplate& label,
-                              const QRect& rect, int text_width) const {
+int QtDialogWindow::FittedLabelWidth(const DialogTemplate& dialog_template,
+                                     const ControlTemplate& label, const QRect& rect,
+                                     int text_width) const {
   if (text_width <= rect.width()) return rect.width();
   // The stand-in font can be a little wider than the one the template was
   // drawn for. A one-line label then grows into the free space to its right
@@ -166,18 +167,6 @@ CString QtDialogWindow::ItemText(int id) const {
   return CString();
 }
 
-void QtDialogWindow::SetItemText(int id, const CString& text) {
-  QWidget* widget = Item(id);
-  const QString qtext = ToQString(text);
-  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-    if (edit->text() != qtext) edit->setText(qtext);
-  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    label->setText(qtext);
-  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    button->setText(qtext);
-  }
-}
-
 namespace {
 
 const char kLimitProperty[] = "kelvraneTextLimit";
@@ -190,6 +179,22 @@ void ApplyLimit(QLineEdit* edit) {
 }
 
 }  // namespace
+
+void QtDialogWindow::SetItemText(int id, const CString& text) {
+  QWidget* widget = Item(id);
+  const QString qtext = ToQString(text);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    if (edit->text() == qtext) return;
+    // A limited box takes a longer text set by the program whole.
+    if (edit->property(kLimitProperty).isValid())
+      edit->setMaxLength(std::max(edit->maxLength(), static_cast<int>(qtext.size())));
+    edit->setText(qtext);
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(qtext);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(qtext);
+  }
+}
 
 void QtDialogWindow::FocusItem(int id) {
   QWidget* widget = Item(id);

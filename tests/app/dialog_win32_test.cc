@@ -1,5 +1,7 @@
-// The Win32 dialog backend under the real dialog manager: templates to
-// pixels, data exchange, Enter and Esc, the window menu, owner-drawn links,
+// The Win32 dialog backend under the real dialog manager (what every backend
+// does is tests/platform/dialog_contract_test.cc): templates to pixels, the
+// text limit, the system's window menu, input dropped during a block,
+// owner-drawn links,
 // the drag icon and the shell hand-over's refusals. Each dialog is driven by
 // messages posted when it initialises, which its modal loop delivers as it
 // would the user's.
@@ -19,22 +21,11 @@
 #include "platform/message_box.h"
 #include "platform/text_fit.h"
 #include "platform/url_opener.h"
+#include "tests/platform/captured_services.h"
+#include "tests/platform/test_dialog.h"
 
 namespace kelvrane {
 namespace {
-
-constexpr int kNumberBox = 10;
-constexpr int kTextBox = 11;
-constexpr int kButton = 12;
-
-constexpr ControlTemplate kTestControls[] = {
-    {-1, ControlKind::kStaticText, u"Number", 4, 6, 30, 8, kStyleNone},
-    {kNumberBox, ControlKind::kEdit, u"", 40, 4, 40, 14, kBorder | kTabStop},
-    {kTextBox, ControlKind::kEdit, u"", 40, 22, 80, 14, kBorder | kTabStop},
-    {kButton, ControlKind::kPushButton, u"Go", 40, 40, 40, 14, kTabStop},
-};
-constexpr DialogTemplate kTestTemplate = {1,   u"Test", u"ＭＳ Ｐゴシック", 9,
-                                          130, 60,      kTestControls};
 
 // Runs `on_init` once the window and its controls exist (before it shows).
 template <typename Base>
@@ -51,46 +42,12 @@ class Driven : public Base {
   }
 };
 
-class TestDialog : public CDialog {
- public:
-  TestDialog() : CDialog(kTestTemplate) {}
-  int32_t m_nNumber = 5;
-  CString m_strText = u"start";
-  std::vector<unsigned> sys_commands;
-
- protected:
-  void DoDataExchange(CDataExchange* pDX) override {
-    DDX_Text(pDX, kNumberBox, m_nNumber);
-    DDV_MinMaxInt(pDX, m_nNumber, 1, 1024);
-    DDX_Text(pDX, kTextBox, m_strText);
-    DDV_MaxChars(pDX, m_strText, 8);
-  }
-  void OnSysCommand(unsigned id, long param) override {
-    sys_commands.push_back(id);
-    if ((id & 0xFFF0) == 16) return;
-    CDialog::OnSysCommand(id, param);
-  }
-};
-
 void PostKey(HWND window, WPARAM key) {
   PostMessageW(window, WM_KEYDOWN, key, 1);
   PostMessageW(window, WM_KEYUP, key, 0xC0000001);
 }
 
-// Message boxes are recorded, not shown.
-class Win32DialogTest : public testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = SetMessageBoxHandler([this](const CString& text, unsigned) {
-      messages_.push_back(text);
-      return IDOK;
-    });
-  }
-  void TearDown() override { SetMessageBoxHandler(previous_); }
-
-  std::vector<CString> messages_;
-  MessageBoxHandler previous_;
-};
+using Win32DialogTest = CapturedServicesTest;
 
 RECT ClientRectOf(HWND dialog, HWND control) {
   RECT r;
@@ -131,58 +88,6 @@ TEST_F(Win32DialogTest, TemplatesBecomePixelsInTheirFontsBaseUnits) {
     d.EndDialog(IDCANCEL);
   };
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-}
-
-TEST_F(Win32DialogTest, EnterSavesTheFieldsAndEscDoesNot) {
-  struct Case {
-    WPARAM key;
-    int result;
-    const char16_t* text_after;
-  };
-  const Case cases[] = {{VK_RETURN, IDOK, u"名前"}, {VK_ESCAPE, IDCANCEL, u"start"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
-    Driven<TestDialog> dialog;
-    dialog.on_init = [&](Driven<TestDialog>& d) {
-      EXPECT_EQ(d.GetDlgItemText(kTextBox), u"start");  // the fields went into the controls
-      d.SetDlgItemText(kTextBox, u"名前");
-      PostKey(Win32DlgItem(d, kTextBox), c.key);
-    };
-    EXPECT_EQ(dialog.DoModal(), c.result);
-    EXPECT_EQ(dialog.m_strText, c.text_after);
-    EXPECT_TRUE(messages_.empty());
-  }
-}
-
-TEST_F(Win32DialogTest, RefusedValuesKeepTheDialogOpenWithTheFocusOnTheBox) {
-  struct Case {
-    const char16_t* number;
-    const char16_t* text;
-    int box;
-  };
-  const Case cases[] = {
-      {u"abc", u"ok", kNumberBox},     // not an integer
-      {u"2000", u"ok", kNumberBox},    // out of range
-      {u"3", u"123456789", kTextBox},  // longer than 8
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.box);
-    messages_.clear();
-    Driven<TestDialog> dialog;
-    HWND focus_after = nullptr;
-    HWND box_window = nullptr;
-    dialog.on_init = [&](Driven<TestDialog>& d) {
-      d.SetDlgItemText(kNumberBox, c.number);
-      d.SetDlgItemText(kTextBox, c.text);
-      EXPECT_FALSE(d.UpdateData(true));
-      focus_after = GetFocus();
-      box_window = Win32DlgItem(d, c.box);
-      d.EndDialog(IDCANCEL);
-    };
-    dialog.DoModal();
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(focus_after, box_window);
-  }
 }
 
 TEST_F(Win32DialogTest, TextLimitRestrainsTypingOnly) {

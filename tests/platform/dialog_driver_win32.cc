@@ -1,5 +1,6 @@
+#include <utility>
+
 #include "platform/dialog_win32.h"
-#include "platform/dialog_window.h"
 #include "tests/platform/dialog_driver.h"
 
 namespace kelvrane {
@@ -18,13 +19,25 @@ void PumpDialogMessages(HWND dialog) {
 }  // namespace
 
 int RunModalWith(CDialog& dialog, std::function<void()> script) {
-  // Posted before the window exists: the modal loop delivers it once the
-  // dialog shows.
-  PostToEventLoop([&dialog, script] {
+  // A timer's message comes only while the queue is otherwise empty, when
+  // the dialog manager has shown the window; until then it waits.
+  static std::function<void()>* pending = nullptr;
+  static CDialog* shown = nullptr;
+  shown = &dialog;
+  std::function<void()> run = [&dialog, script] {
     script();
     if (dialog.IsWindowVisible()) dialog.EndDialog(-1);
+  };
+  pending = &run;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (pending == nullptr || !shown->IsWindowVisible()) return;
+    std::function<void()>* script_now = std::exchange(pending, nullptr);
+    (*script_now)();
   });
-  return dialog.DoModal();
+  const int result = dialog.DoModal();
+  KillTimer(nullptr, timer);
+  pending = nullptr;
+  return result;
 }
 
 void PressKey(CDialog& dialog, int id, Key key) {

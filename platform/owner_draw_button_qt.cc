@@ -7,8 +7,7 @@
 
 namespace kelvrane {
 
-COwnerDrawButton::COwnerDrawButton(const QString& text, int id, QWidget* parent,
-                                   CDialog* dialog)
+COwnerDrawButton::COwnerDrawButton(const QString& text, int id, QWidget* parent, CDialog* dialog)
     : QPushButton(text, parent), m_pDialog(dialog), m_nId(id) {
   setFlat(true);
 }

@@ -387,8 +387,7 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
       dialog->SendSysCommand(IDM_ABOUTBOX);
     });
     // The About window must not open during the run (if it did, it is closed).
-    const bool about_opened =
-        ExpectModal(*dialog, [&] { Click(*dialog, IDC_BENCHMARK_START); });
+    const bool about_opened = ExpectModal(*dialog, [&] { Click(*dialog, IDC_BENCHMARK_START); });
     EXPECT_TRUE(checked_during_run);
     EXPECT_TRUE(dialog->IsWindowVisible());
     EXPECT_TRUE(urls_.empty());
@@ -459,10 +458,12 @@ TEST_F(MainDialogTest, AboutOpensFromTheButtonAndTheWindowMenu) {
       EXPECT_NE(dynamic_cast<CAboutDlg*>(window), nullptr);
       EXPECT_TRUE(QtWindow(*window)->isModal());
     };
-    EXPECT_TRUE(ExpectModal(*dialog, [&] { Click(*dialog, IDC_SHOW_ABOUT); }, is_about));
+    EXPECT_TRUE(ExpectModal(
+        *dialog, [&] { Click(*dialog, IDC_SHOW_ABOUT); }, is_about));
 
     // The window menu's item, opened by a right click on the background.
-    EXPECT_TRUE(ExpectModal(*dialog,
+    EXPECT_TRUE(ExpectModal(
+        *dialog,
         [&] {
           QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, 140),
                                   QtWindow(*dialog)->mapToGlobal(QPoint(300, 140)));
@@ -477,7 +478,8 @@ TEST_F(MainDialogTest, AboutOpensFromTheButtonAndTheWindowMenu) {
     // Every command id whose upper bits are those of the item.
     for (unsigned id = 16; id <= 31; ++id) {
       SCOPED_TRACE(id);
-      EXPECT_TRUE(ExpectModal(*dialog, [&] { dialog->SendSysCommand(id); }, is_about));
+      EXPECT_TRUE(ExpectModal(
+          *dialog, [&] { dialog->SendSysCommand(id); }, is_about));
     }
     for (unsigned id : {0u, 15u, 32u, 0xF010u}) {
       SCOPED_TRACE(id);

@@ -119,7 +119,8 @@ int Run(int argc, char** argv) {
     QToolTip::showText(score->mapToGlobal(QPoint(score->width() / 2, score->height())),
                        score->toolTip(), score);
     QTimer::singleShot(300, QtWindow(dialog), [&, score] {
-      ok &= SaveWithToolTip(QtWindow(dialog), score, out + QStringLiteral("/main-window-disturbed.png"));
+      ok &= SaveWithToolTip(QtWindow(dialog), score,
+                            out + QStringLiteral("/main-window-disturbed.png"));
       QToolTip::hideText();
       WhenModalOpens(QtWindow(dialog), [&](QWidget* about) {
         // Let the owner-drawn links paint before grabbing.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/fonts.h"
+#include "platform/fonts_qt.h"
 
 namespace kelvrane {
 namespace {

@@ -1,5 +1,5 @@
 // <windows.h> before the common controls' header, which needs its types.
-#include "platform/win_defs.h"
+#include "platform/os_win32.h"
 
 #include <commctrl.h>
 

@@ -4,7 +4,7 @@
 #ifndef KELVRANE_PLATFORM_DIALOG_LAYOUT_WIN32_H_
 #define KELVRANE_PLATFORM_DIALOG_LAYOUT_WIN32_H_
 
-#include "platform/win_defs.h"
+#include "platform/os_win32.h"
 
 namespace kelvrane {
 

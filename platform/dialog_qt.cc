@@ -1,4 +1,4 @@
-#include "platform/dialog.h"
+#include "platform/dialog_qt.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,12 +13,11 @@
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
-#include <vector>
+#include <memory>
 
-#include "platform/data_exchange.h"
-#include "platform/fonts.h"
+#include "platform/fonts_qt.h"
 #include "platform/gdi_qt.h"
-#include "platform/owner_draw_button.h"
+#include "platform/owner_draw_button_qt.h"
 #include "platform/qt_text.h"
 #include "platform/resources.h"
 
@@ -32,8 +31,9 @@ int ScreenDpiY() {
 
 }  // namespace
 
-int CDialog::FittedLabelWidth(const DialogTemplate& dialog_template, const ControlTemplate& label,
-                              const QRect& rect, int text_width) const {
+int QtDialogWindow::FittedLabelWidth(const DialogTemplate& dialog_template,
+                                     const ControlTemplate& label, const QRect& rect,
+                                     int text_width) const {
   if (text_width <= rect.width()) return rect.width();
   // The stand-in font can be a little wider than the one the template was
   // drawn for. A one-line label then grows into the free space to its right
@@ -50,10 +50,12 @@ int CDialog::FittedLabelWidth(const DialogTemplate& dialog_template, const Contr
   return std::max(rect.width(), std::min(text_width, limit - rect.left()));
 }
 
-CDialog::CDialog(const DialogTemplate& dialog_template, QWidget* parent)
+QtDialogWindow::QtDialogWindow(CDialog& owner, const DialogTemplate& dialog_template,
+                               QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
+      m_owner(owner),
       m_systemMenu(this) {
   setWindowTitle(ToQString(dialog_template.caption));
   const QFont font =
@@ -68,15 +70,15 @@ CDialog::CDialog(const DialogTemplate& dialog_template, QWidget* parent)
   QAction* close = m_systemMenu.addAction(QStringLiteral("閉じる(&C)"));
   close->setData(SC_CLOSE);
   connect(&m_systemMenu, &QMenu::triggered, this,
-          [this](QAction* action) { SendSysCommand(action->data().toUInt(), 0); });
+          [this](QAction* action) { m_owner.SendSysCommand(action->data().toUInt(), 0); });
   auto* shift_f10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
   connect(shift_f10, &QShortcut::activated, this,
           [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
 }
 
-CDialog::~CDialog() = default;
+QtDialogWindow::~QtDialogWindow() = default;
 
-void CDialog::CreateControls(const DialogTemplate& dialog_template) {
+void QtDialogWindow::CreateControls(const DialogTemplate& dialog_template) {
   for (const ControlTemplate& control : dialog_template.controls) {
     QRect rect =
         DialogUnitsToPixels(QRect(control.x, control.y, control.cx, control.cy), m_baseUnits);
@@ -116,11 +118,11 @@ void CDialog::CreateControls(const DialogTemplate& dialog_template) {
       case ControlKind::kOwnerDrawButton: {
         QPushButton* button = control.kind == ControlKind::kPushButton
                                   ? new QPushButton(text, this)
-                                  : new COwnerDrawButton(text, control.id, this);
+                                  : new COwnerDrawButton(text, control.id, this, &m_owner);
         button->setAutoDefault(false);
         button->setDefault((control.style & kDefaultButton) != 0);
         const int id = control.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
+        connect(button, &QPushButton::clicked, this, [this, id] { m_owner.SendCommand(id); });
         widget = button;
         break;
       }
@@ -138,8 +140,8 @@ void CDialog::CreateControls(const DialogTemplate& dialog_template) {
   }
 }
 
-int CDialog::DoModal() {
-  if (OnInitDialog()) {
+int QtDialogWindow::RunModal() {
+  if (InitDialog(m_owner)) {
     // The first control that takes the focus gets it when the window shows.
     for (QWidget* widget = nextInFocusChain(); widget != nullptr && widget != this;
          widget = widget->nextInFocusChain()) {
@@ -152,39 +154,17 @@ int CDialog::DoModal() {
   return exec();
 }
 
-void CDialog::EndDialog(int result) { done(result); }
-
-bool CDialog::OnInitDialog() { return UpdateData(false); }
-
-bool CDialog::UpdateData(bool save_and_validate) {
-  CDataExchange exchange(this, save_and_validate);
-  DoDataExchange(&exchange);
-  return !exchange.Failed();
-}
-
-QWidget* CDialog::GetDlgItem(int id) const {
+QWidget* QtDialogWindow::Item(int id) const {
   const auto it = m_controls.find(id);
   return it == m_controls.end() ? nullptr : it->second;
 }
 
-CString CDialog::GetDlgItemText(int id) const {
-  QWidget* widget = GetDlgItem(id);
+CString QtDialogWindow::ItemText(int id) const {
+  QWidget* widget = Item(id);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return ToCString(edit->text());
   if (auto* label = qobject_cast<QLabel*>(widget)) return ToCString(label->text());
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return ToCString(button->text());
   return CString();
-}
-
-void CDialog::SetDlgItemText(int id, const CString& text) {
-  QWidget* widget = GetDlgItem(id);
-  const QString qtext = ToQString(text);
-  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-    if (edit->text() != qtext) edit->setText(qtext);
-  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    label->setText(qtext);
-  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    button->setText(qtext);
-  }
 }
 
 namespace {
@@ -200,15 +180,31 @@ void ApplyLimit(QLineEdit* edit) {
 
 }  // namespace
 
-void CDialog::GotoDlgCtrl(int id) {
-  QWidget* widget = GetDlgItem(id);
+void QtDialogWindow::SetItemText(int id, const CString& text) {
+  QWidget* widget = Item(id);
+  const QString qtext = ToQString(text);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    if (edit->text() == qtext) return;
+    // A limited box takes a longer text set by the program whole.
+    if (edit->property(kLimitProperty).isValid())
+      edit->setMaxLength(std::max(edit->maxLength(), static_cast<int>(qtext.size())));
+    edit->setText(qtext);
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(qtext);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(qtext);
+  }
+}
+
+void QtDialogWindow::FocusItem(int id) {
+  QWidget* widget = Item(id);
   if (widget == nullptr) return;
   widget->setFocus(Qt::OtherFocusReason);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
 }
 
-void CDialog::LimitDlgItemText(int id, int max_chars) {
-  auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id));
+void QtDialogWindow::LimitItemText(int id, int max_chars) {
+  auto* edit = qobject_cast<QLineEdit*>(Item(id));
   if (edit == nullptr) return;
   const bool connected = edit->property(kLimitProperty).isValid();
   edit->setProperty(kLimitProperty, max_chars);
@@ -217,59 +213,38 @@ void CDialog::LimitDlgItemText(int id, int max_chars) {
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { ApplyLimit(edit); });
 }
 
-void CDialog::SetIcon(HICON icon) { setWindowIcon(ToQIcon(icon)); }
+void QtDialogWindow::SetIcon(HICON icon) { setWindowIcon(ToQIcon(icon)); }
 
-void CDialog::SetDlgItemToolTip(int id, const CString& text) {
-  QWidget* widget = GetDlgItem(id);
+void QtDialogWindow::SetItemToolTip(int id, const CString& text) {
+  QWidget* widget = Item(id);
   if (!widget) return;
   widget->setToolTip(ToQString(text));
   // Screen readers get what the pointer would show.
   widget->setAccessibleDescription(ToQString(text));
 }
 
-void CDialog::SetDlgItemTextColor(int id, std::optional<COLORREF> color) {
-  QWidget* widget = GetDlgItem(id);
+void QtDialogWindow::SetItemTextColor(int id, std::optional<COLORREF> color) {
+  QWidget* widget = Item(id);
   if (!widget) return;
   QPalette palette = widget->parentWidget()->palette();
   if (color) palette.setColor(QPalette::WindowText, ToQColor(*color));
   widget->setPalette(palette);
 }
 
-void CDialog::AppendSystemMenuSeparator() { m_systemMenu.addSeparator(); }
-
-void CDialog::AppendSystemMenuItem(unsigned id, const CString& text) {
-  m_systemMenu.addAction(ToQString(text))->setData(id);
-}
-
-void CDialog::ShowSystemMenu(const QPoint& global_pos) {
-  if (m_bInputBlocked) return;
-  m_systemMenu.popup(global_pos);
-}
-
-void CDialog::SendCommand(int id) {
-  if (m_bInputBlocked) return;
-  OnCommand(id);
-}
-
-void CDialog::OnCommand(int id) {
-  if (id == IDOK) {
-    OnOK();
-  } else if (id == IDCANCEL) {
-    OnCancel();
+void QtDialogWindow::AppendSystemMenuItem(unsigned id, const CString& text) {
+  if (id == 0) {
+    m_systemMenu.addSeparator();
+  } else {
+    m_systemMenu.addAction(ToQString(text))->setData(id);
   }
 }
 
-void CDialog::OnOK() {
-  if (UpdateData(true)) EndDialog(IDOK);
+void QtDialogWindow::ShowSystemMenu(const QPoint& global_pos) {
+  if (m_owner.IsInputBlocked()) return;
+  m_systemMenu.popup(global_pos);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
-
-void CDialog::OnSysCommand(unsigned id, long /*param*/) {
-  if ((id & 0xFFF0) == SC_CLOSE) SendCommand(IDCANCEL);
-}
-
-void CDialog::keyPressEvent(QKeyEvent* event) {
+void QtDialogWindow::keyPressEvent(QKeyEvent* event) {
   const bool plain = event->modifiers() == Qt::NoModifier ||
                      (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
   if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
@@ -284,19 +259,19 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
         return;
       }
     }
-    SendCommand(IDOK);
+    m_owner.SendCommand(IDOK);
     return;
   }
   QDialog::keyPressEvent(event);
 }
 
-void CDialog::contextMenuEvent(QContextMenuEvent* event) {
+void QtDialogWindow::contextMenuEvent(QContextMenuEvent* event) {
   ShowSystemMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                              : mapToGlobal(QPoint(0, 0)));
   event->accept();
 }
 
-void CDialog::closeEvent(QCloseEvent* event) {
+void QtDialogWindow::closeEvent(QCloseEvent* event) {
   // The close box is the window menu's Close: the cancel command, or nothing
   // while a command holds the window.
   if (!isVisible()) {
@@ -304,7 +279,7 @@ void CDialog::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
-  SendSysCommand(SC_CLOSE, 0);
+  m_owner.SendSysCommand(SC_CLOSE, 0);
 }
 
 namespace {
@@ -347,44 +322,46 @@ class InputDropper final : public QObject {
   }
 };
 
-bool g_bInputHeld = false;
-
-std::vector<std::function<void()>>& TasksAfterBlock() {
-  static std::vector<std::function<void()>> tasks;
-  return tasks;
-}
+InputDropper* g_pInputDropper = nullptr;
 
 }  // namespace
 
-CInputBlock::CInputBlock(CDialog* dialog) : m_pDialog(dialog), m_pFilter(new InputDropper()) {
-  QCoreApplication::instance()->installEventFilter(m_pFilter);
-  m_pDialog->SetInputBlocked(true);
-  g_bInputHeld = true;
+std::unique_ptr<DialogWindow> CreateDialogWindow(CDialog& dialog,
+                                                 const DialogTemplate& dialog_template,
+                                                 CDialog* parent) {
+  return std::make_unique<QtDialogWindow>(dialog, dialog_template,
+                                          parent ? QtWindow(*parent) : nullptr);
 }
 
-CInputBlock::~CInputBlock() {
-  // Input that reached the window system during the command is still queued:
-  // deliver it to the filter now, or it would act once the command is over.
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  QCoreApplication::instance()->removeEventFilter(m_pFilter);
-  delete m_pFilter;
-  m_pDialog->SetInputBlocked(false);
-  g_bInputHeld = false;
-  // A task may open a modal window; the command that held the program
-  // finishes first.
-  for (std::function<void()>& task : TasksAfterBlock())
-    QTimer::singleShot(0, QCoreApplication::instance(), task);
-  TasksAfterBlock().clear();
+QtDialogWindow* QtWindow(const CDialog& dialog) {
+  return static_cast<QtDialogWindow*>(&dialog.Window());
 }
 
-void CInputBlock::KeepPainting() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+QWidget* QtDlgItem(const CDialog& dialog, int id) { return QtWindow(dialog)->Item(id); }
 
-void RunWhenInputAllowed(std::function<void()> task) {
-  if (g_bInputHeld) {
-    TasksAfterBlock().push_back(std::move(task));
-  } else {
-    task();
+CDialog* DialogOfWidget(QWidget* widget) {
+  auto* window = dynamic_cast<QtDialogWindow*>(widget);
+  return window ? &window->Owner() : nullptr;
+}
+
+void SetUserInputDropped(bool dropped) {
+  if (dropped && g_pInputDropper == nullptr) {
+    g_pInputDropper = new InputDropper();
+    QCoreApplication::instance()->installEventFilter(g_pInputDropper);
+  } else if (!dropped && g_pInputDropper != nullptr) {
+    QCoreApplication::instance()->removeEventFilter(g_pInputDropper);
+    delete g_pInputDropper;
+    g_pInputDropper = nullptr;
   }
+}
+
+// The filter is still installed: what the window system queued reaches it.
+void DropQueuedUserInput() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void ProcessEventsExceptInput() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void PostToEventLoop(std::function<void()> task) {
+  QTimer::singleShot(0, QCoreApplication::instance(), std::move(task));
 }
 
 }  // namespace kelvrane

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/dialog_win32.h"
 
 namespace kelvrane {
 namespace {

@@ -1,14 +1,13 @@
 // <windows.h> before the common controls' header, which needs its types.
-#include "platform/win_defs.h"
+#include "platform/os_win32.h"
 
 #include <commctrl.h>
 
-#include <deque>
+#include <memory>
 #include <utility>
 
-#include "platform/data_exchange.h"
-#include "platform/dialog.h"
 #include "platform/dialog_layout_win32.h"
+#include "platform/dialog_win32.h"
 #include "platform/gdi_win32.h"
 
 namespace kelvrane {
@@ -37,46 +36,55 @@ constexpr UINT kRefitMessage = WM_APP + 0x4B;
 constexpr UINT WM_DPICHANGED = 0x02E0;
 #endif
 
-int g_inputBlocks = 0;
-std::deque<std::function<void()>>& WaitingTasks() {
-  static auto* tasks = new std::deque<std::function<void()>>;
-  return *tasks;
+// A window of its own for the tasks posted to the event loop: a thread
+// message would be lost in a modal loop, a window's message never is.
+constexpr UINT kRunTaskMessage = WM_APP + 0x4C;
+
+LRESULT CALLBACK TaskWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != kRunTaskMessage) return DefWindowProcW(hwnd, message, wparam, lparam);
+  std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
+  (*task)();
+  return 0;
+}
+
+HWND TaskWindow() {
+  static HWND window = [] {
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = &TaskWindowProc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"KelvraneTasks";
+    RegisterClassW(&window_class);
+    return CreateWindowExW(0, L"KelvraneTasks", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+  }();
+  return window;
 }
 
 }  // namespace
 
-CDialog::CDialog(const DialogTemplate& dialog_template, CDialog* parent)
-    : m_template(dialog_template), m_pParent(parent) {}
+Win32DialogWindow::Win32DialogWindow(CDialog& owner, const DialogTemplate& dialog_template,
+                                     CDialog* parent)
+    : m_owner(owner), m_template(dialog_template), m_pParent(parent) {}
 
-CDialog::~CDialog() = default;
-
-int CDialog::DoModal() {
+int Win32DialogWindow::RunModal() {
   DialogTemplate shown = m_template;
   shown.font_face = InstalledDialogFace(m_template.font_face);
   const std::vector<uint16_t> words = BuildDialogTemplate(shown);
-  HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : nullptr;
+  HWND owner = m_pParent ? Win32Hwnd(*m_pParent) : nullptr;
   const INT_PTR result = DialogBoxIndirectParamW(
       GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(words.data()), owner,
-      &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+      &Win32DialogWindow::DialogProc, reinterpret_cast<LPARAM>(this));
   m_hWnd = nullptr;
   m_hToolTip = nullptr;
   return static_cast<int>(result);
 }
 
-void CDialog::EndDialog(int result) {
+void Win32DialogWindow::EndModal(int result) {
   if (m_hWnd) ::EndDialog(m_hWnd, result);
 }
 
-bool CDialog::UpdateData(bool save_and_validate) {
-  CDataExchange dx(this, save_and_validate);
-  DoDataExchange(&dx);
-  return !dx.Failed();
-}
-
-HWND CDialog::GetDlgItem(int id) const { return m_hWnd ? ::GetDlgItem(m_hWnd, id) : nullptr; }
-
-CString CDialog::GetDlgItemText(int id) const {
-  if (HWND item = GetDlgItem(id)) return WindowText(item);
+CString Win32DialogWindow::ItemText(int id) const {
+  if (HWND item = Item(id)) return WindowText(item);
   if (auto it = m_pendingTexts.find(id); it != m_pendingTexts.end()) return it->second;
   for (const ControlTemplate& control : m_template.controls) {
     if (control.id == id) return control.text ? CString(control.text) : CString();
@@ -84,8 +92,8 @@ CString CDialog::GetDlgItemText(int id) const {
   return CString();
 }
 
-void CDialog::SetDlgItemText(int id, const CString& text) {
-  if (HWND item = GetDlgItem(id)) {
+void Win32DialogWindow::SetItemText(int id, const CString& text) {
+  if (HWND item = Item(id)) {
     // An edit box told its own text again keeps its caret and selection.
     if (WindowText(item) != text) SetWindowTextW(item, Wide(text));
     FitStaticToText(m_hWnd, item);
@@ -94,18 +102,17 @@ void CDialog::SetDlgItemText(int id, const CString& text) {
   }
 }
 
-void CDialog::GotoDlgCtrl(int id) {
-  if (HWND item = GetDlgItem(id))
+void Win32DialogWindow::FocusItem(int id) {
+  if (HWND item = Item(id))
     SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item), TRUE);
 }
 
-void CDialog::LimitDlgItemText(int id, int max_chars) {
+void Win32DialogWindow::LimitItemText(int id, int max_chars) {
   m_textLimits[id] = max_chars;
-  if (HWND item = GetDlgItem(id))
-    SendMessageW(item, EM_SETLIMITTEXT, static_cast<WPARAM>(max_chars), 0);
+  if (HWND item = Item(id)) SendMessageW(item, EM_SETLIMITTEXT, static_cast<WPARAM>(max_chars), 0);
 }
 
-void CDialog::SetIcon(HICON icon) {
+void Win32DialogWindow::SetIcon(HICON icon) {
   m_hIcon = icon;
   if (m_hWnd) {
     SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
@@ -113,9 +120,9 @@ void CDialog::SetIcon(HICON icon) {
   }
 }
 
-void CDialog::SetDlgItemToolTip(int id, const CString& text) {
+void Win32DialogWindow::SetItemToolTip(int id, const CString& text) {
   m_toolTips[id] = text;
-  HWND item = GetDlgItem(id);
+  HWND item = Item(id);
   if (item == nullptr) return;
   if (m_hToolTip == nullptr) {
     m_hToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -142,54 +149,22 @@ void CDialog::SetDlgItemToolTip(int id, const CString& text) {
   SendMessageW(m_hToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void CDialog::SetDlgItemTextColor(int id, std::optional<COLORREF> color) {
+void Win32DialogWindow::SetItemTextColor(int id, std::optional<COLORREF> color) {
   if (color) {
     m_textColors[id] = *color;
   } else {
     m_textColors.erase(id);
   }
-  if (HWND item = GetDlgItem(id)) InvalidateRect(item, nullptr, TRUE);
+  if (HWND item = Item(id)) InvalidateRect(item, nullptr, TRUE);
 }
 
-void CDialog::AppendSystemMenuSeparator() {
-  m_systemMenuItems.emplace_back(0u, CString());
-  if (HMENU menu = m_hWnd ? GetSystemMenu(m_hWnd, FALSE) : nullptr)
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-}
-
-void CDialog::AppendSystemMenuItem(unsigned id, const CString& text) {
+void Win32DialogWindow::AppendSystemMenuItem(unsigned id, const CString& text) {
   m_systemMenuItems.emplace_back(id, text);
   if (HMENU menu = m_hWnd ? GetSystemMenu(m_hWnd, FALSE) : nullptr)
-    AppendMenuW(menu, MF_STRING, id, Wide(text));
+    AppendMenuW(menu, id == 0 ? MF_SEPARATOR : MF_STRING, id, id == 0 ? nullptr : Wide(text));
 }
 
-void CDialog::SendCommand(int id) {
-  if (!m_bInputBlocked) OnCommand(id);
-}
-
-bool CDialog::OnInitDialog() {
-  UpdateData(false);
-  return true;
-}
-
-void CDialog::OnOK() {
-  if (UpdateData(true)) EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
-
-void CDialog::OnCommand(int id) {
-  if (id == IDOK) OnOK();
-  if (id == IDCANCEL) OnCancel();
-}
-
-void CDialog::OnSysCommand(unsigned /*id*/, long /*param*/) {
-  // The system's own commands (move, close, restore) are the dialog
-  // manager's; DialogProc hands them back to it.
-  m_bSystemDefault = true;
-}
-
-void CDialog::PaintIconic() {
+void Win32DialogWindow::PaintIconic() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(m_hWnd, &paint);
   SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
@@ -203,19 +178,20 @@ void CDialog::PaintIconic() {
   EndPaint(m_hWnd, &paint);
 }
 
-INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  CDialog* dialog = nullptr;
+INT_PTR CALLBACK Win32DialogWindow::DialogProc(HWND hwnd, UINT message, WPARAM wparam,
+                                               LPARAM lparam) {
+  Win32DialogWindow* window = nullptr;
   if (message == WM_INITDIALOG) {
-    dialog = reinterpret_cast<CDialog*>(lparam);
-    dialog->m_hWnd = hwnd;
+    window = reinterpret_cast<Win32DialogWindow*>(lparam);
+    window->m_hWnd = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, lparam);
   } else {
-    dialog = reinterpret_cast<CDialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    window = reinterpret_cast<Win32DialogWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
-  return dialog ? dialog->HandleMessage(message, wparam, lparam) : FALSE;
+  return window ? window->HandleMessage(message, wparam, lparam) : FALSE;
 }
 
-INT_PTR CDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR Win32DialogWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
       // The main window (no owner) gets a taskbar button.
@@ -223,19 +199,19 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE,
                           GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_APPWINDOW);
       }
-      for (const auto& [id, text] : std::exchange(m_pendingTexts, {})) SetDlgItemText(id, text);
-      for (const auto& [id, limit] : m_textLimits) LimitDlgItemText(id, limit);
+      for (const auto& [id, text] : std::exchange(m_pendingTexts, {})) SetItemText(id, text);
+      for (const auto& [id, limit] : m_textLimits) LimitItemText(id, limit);
       HMENU menu = GetSystemMenu(m_hWnd, FALSE);
       for (const auto& [id, text] : m_systemMenuItems) {
         if (menu)
           AppendMenuW(menu, id == 0 ? MF_SEPARATOR : MF_STRING, id, id == 0 ? nullptr : Wide(text));
       }
-      for (const auto& [id, text] : std::map<int, CString>(m_toolTips)) SetDlgItemToolTip(id, text);
+      for (const auto& [id, text] : std::map<int, CString>(m_toolTips)) SetItemToolTip(id, text);
       if (m_hIcon) SetIcon(m_hIcon);
       FitStaticTexts(m_hWnd);
-      CentreDialog(m_hWnd, m_pParent ? m_pParent->GetSafeHwnd() : nullptr);
+      CentreDialog(m_hWnd, m_pParent ? Win32Hwnd(*m_pParent) : nullptr);
       // TRUE: the dialog manager focuses the first tab stop.
-      return OnInitDialog() ? TRUE : FALSE;
+      return InitDialog(m_owner) ? TRUE : FALSE;
     }
     case WM_DPICHANGED: {
       // The dialog manager rescales the window and its controls (and their
@@ -262,18 +238,18 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (HIWORD(wparam) > 1) return FALSE;
       // A static control that notifies (for its tooltip) reports clicks too.
       if (lparam != 0 && IsStaticControl(reinterpret_cast<HWND>(lparam))) return FALSE;
-      SendCommand(LOWORD(wparam));
+      m_owner.SendCommand(LOWORD(wparam));
       return TRUE;
     }
     case WM_SYSCOMMAND: {
-      if (m_bInputBlocked) return TRUE;
+      if (m_owner.IsInputBlocked()) return TRUE;
       m_bSystemDefault = false;
-      OnSysCommand(static_cast<unsigned>(wparam), static_cast<long>(lparam));
+      m_owner.SendSysCommand(static_cast<unsigned>(wparam), static_cast<long>(lparam));
       return m_bSystemDefault ? FALSE : TRUE;
     }
     case WM_CLOSE:
-      if (m_bInputBlocked) return TRUE;
-      SendCommand(IDCANCEL);
+      if (m_owner.IsInputBlocked()) return TRUE;
+      m_owner.SendCommand(IDCANCEL);
       return TRUE;
     case WM_DRAWITEM: {
       const auto* info = reinterpret_cast<const ::DRAWITEMSTRUCT*>(lparam);
@@ -285,7 +261,7 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       item.hDC = &dc;
       item.rcItem =
           PixelRect{info->rcItem.left, info->rcItem.top, info->rcItem.right, info->rcItem.bottom};
-      SendDrawItem(item.CtlID, item);
+      m_owner.SendDrawItem(item.CtlID, item);
       return TRUE;
     }
     case WM_PAINT:
@@ -308,13 +284,26 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-CInputBlock::CInputBlock(CDialog* dialog) : m_pDialog(dialog) {
-  ++g_inputBlocks;
-  m_pDialog->SetInputBlocked(true);
+std::unique_ptr<DialogWindow> CreateDialogWindow(CDialog& dialog,
+                                                 const DialogTemplate& dialog_template,
+                                                 CDialog* parent) {
+  return std::make_unique<Win32DialogWindow>(dialog, dialog_template, parent);
 }
 
-CInputBlock::~CInputBlock() {
-  // Input that is still queued was made during the block: it goes too.
+Win32DialogWindow& Win32Window(const CDialog& dialog) {
+  return static_cast<Win32DialogWindow&>(dialog.Window());
+}
+
+HWND Win32Hwnd(const CDialog& dialog) { return Win32Window(dialog).Hwnd(); }
+
+HWND Win32DlgItem(const CDialog& dialog, int id) { return Win32Window(dialog).Item(id); }
+
+// Nothing to switch: while a command holds the program no modal loop runs
+// but KeepPainting's, which passes no input on, and the dialogs refuse
+// commands while blocked.
+void SetUserInputDropped(bool /*dropped*/) {}
+
+void DropQueuedUserInput() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
   }
@@ -322,17 +311,9 @@ CInputBlock::~CInputBlock() {
   }
   while (PeekMessageW(&msg, nullptr, WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE)) {
   }
-  m_pDialog->SetInputBlocked(false);
-  if (--g_inputBlocks > 0) return;
-  std::deque<std::function<void()>>& tasks = WaitingTasks();
-  while (!tasks.empty() && g_inputBlocks == 0) {
-    std::function<void()> task = std::move(tasks.front());
-    tasks.pop_front();
-    task();
-  }
 }
 
-void CInputBlock::KeepPainting() {
+void ProcessEventsExceptInput() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (IsUserInput(msg.message)) continue;
@@ -346,11 +327,11 @@ void CInputBlock::KeepPainting() {
   }
 }
 
-void RunWhenInputAllowed(std::function<void()> task) {
-  if (g_inputBlocks == 0) {
-    task();
-  } else {
-    WaitingTasks().push_back(std::move(task));
+void PostToEventLoop(std::function<void()> task) {
+  auto* posted = new std::function<void()>(std::move(task));
+  if (!PostMessageW(TaskWindow(), kRunTaskMessage, 0, reinterpret_cast<LPARAM>(posted))) {
+    std::unique_ptr<std::function<void()>> run(posted);
+    (*run)();
   }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/fonts.h"
+#include "platform/fonts_qt.h"
 
 #include "platform/dialog_units_qt.h"
 

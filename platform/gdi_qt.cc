@@ -5,9 +5,9 @@
 #include <QPalette>
 #include <cstdlib>
 
-#include "platform/fonts.h"
+#include "platform/fonts_qt.h"
 #include "platform/qt_text.h"
-#include "platform/text_draw.h"
+#include "platform/text_draw_qt.h"
 
 namespace kelvrane {
 

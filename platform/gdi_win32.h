@@ -2,6 +2,8 @@
 #ifndef KELVRANE_PLATFORM_GDI_WIN32_H_
 #define KELVRANE_PLATFORM_GDI_WIN32_H_
 
+#include "platform/os_win32.h"
+
 #include "platform/gdi.h"
 
 namespace kelvrane {

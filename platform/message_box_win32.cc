@@ -1,3 +1,5 @@
+#include "platform/os_win32.h"
+
 #include "platform/app_object.h"
 #include "platform/message_box.h"
 

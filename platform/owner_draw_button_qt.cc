@@ -1,4 +1,4 @@
-#include "platform/owner_draw_button.h"
+#include "platform/owner_draw_button_qt.h"
 
 #include <QPainter>
 
@@ -7,8 +7,8 @@
 
 namespace kelvrane {
 
-COwnerDrawButton::COwnerDrawButton(const QString& text, int id, CDialog* dialog)
-    : QPushButton(text, dialog), m_pDialog(dialog), m_nId(id) {
+COwnerDrawButton::COwnerDrawButton(const QString& text, int id, QWidget* parent, CDialog* dialog)
+    : QPushButton(text, parent), m_pDialog(dialog), m_nId(id) {
   setFlat(true);
 }
 

@@ -4,9 +4,16 @@
 
 #include "platform/win_defs.h"
 
+#if defined(_WIN32)
+// The system's icon handle, as <windows.h> declares it (STRICT).
+struct HICON__;
+#endif
+
 namespace kelvrane {
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+using HICON = ::HICON__*;
+#else
 // An icon loaded from the program's resources. Shared and never freed, like
 // the system's shared icons.
 struct IconResource;

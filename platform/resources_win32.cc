@@ -1,3 +1,5 @@
+#include "platform/os_win32.h"
+
 #include "platform/resources.h"
 
 namespace kelvrane {

@@ -1,4 +1,4 @@
-#include "platform/text_draw.h"
+#include "platform/text_draw_qt.h"
 
 #include <QFontMetrics>
 #include <QStringList>

@@ -1,5 +1,5 @@
+#include "platform/os_win32.h"
 #include "platform/wait_cursor.h"
-#include "platform/win_defs.h"
 
 namespace kelvrane {
 namespace {

@@ -22,7 +22,7 @@ trap cleanup EXIT
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target kelvrane_win32_screenshots
-tool=build/windows/tests/win32/kelvrane_win32_screenshots.exe
+tool=build/windows/tests/app/kelvrane_win32_screenshots.exe
 
 display=:$(( 90 + RANDOM % 100 ))
 # The screen is kept in a file as well (XWD), which the pictures are cut from.

@@ -10,6 +10,7 @@
 #include "app/link_opener.h"
 #include "app/resource.h"
 #include "app/templates.h"
+#include "platform/dialog_qt.h"
 #include "platform/gdi_qt.h"
 #include "publish/result_url.h"
 #include "tests/platform/window_test.h"
@@ -21,17 +22,17 @@ using AboutDlgTest = WindowTest;
 
 TEST_F(AboutDlgTest, ShowsTemplate100) {
   CAboutDlg about;
-  EXPECT_EQ(about.windowTitle(), QString::fromUtf16(u"ﾊﾞｰｼﾞｮﾝ情報 Kelvrane"));
-  EXPECT_EQ(about.size(), QSize(298, 158));  // 170 x 97 units of 7 x 13 pixels
+  EXPECT_EQ(QtWindow(about)->windowTitle(), QString::fromUtf16(u"ﾊﾞｰｼﾞｮﾝ情報 Kelvrane"));
+  EXPECT_EQ(QtWindow(about)->size(), QSize(298, 158));  // 170 x 97 units of 7 x 13 pixels
   EXPECT_EQ(about.GetDlgItemText(IDC_WEB_LINK), ResultServerBaseAddress());
   EXPECT_EQ(about.GetDlgItemText(IDC_MAIL_LINK).find(u'@') != CString::npos, true);
-  EXPECT_EQ(about.GetDlgItem(IDC_WEB_LINK)->geometry(), QRect(68, 65, 210, 21));
-  auto* ok = static_cast<QPushButton*>(about.GetDlgItem(IDOK));
+  EXPECT_EQ(QtDlgItem(about, IDC_WEB_LINK)->geometry(), QRect(68, 65, 210, 21));
+  auto* ok = static_cast<QPushButton*>(QtDlgItem(about, IDOK));
   EXPECT_TRUE(ok->isDefault());
   // Only OK is a tab stop; the links are reached with the mouse.
   EXPECT_EQ(ok->focusPolicy(), Qt::StrongFocus);
-  EXPECT_EQ(about.GetDlgItem(IDC_WEB_LINK)->focusPolicy(), Qt::ClickFocus);
-  EXPECT_EQ(about.GetDlgItem(IDC_MAIL_LINK)->focusPolicy(), Qt::ClickFocus);
+  EXPECT_EQ(QtDlgItem(about, IDC_WEB_LINK)->focusPolicy(), Qt::ClickFocus);
+  EXPECT_EQ(QtDlgItem(about, IDC_MAIL_LINK)->focusPolicy(), Qt::ClickFocus);
 }
 
 TEST_F(AboutDlgTest, LinksOpenWhatTheirButtonsShowAtTheClick) {
@@ -52,7 +53,7 @@ TEST_F(AboutDlgTest, LinksOpenWhatTheirButtonsShowAtTheClick) {
     SCOPED_TRACE(QString::fromUtf16(c.caption.data(), c.caption.size()).toStdString());
     urls_.clear();
     about.SetDlgItemText(c.id, c.caption);
-    QTest::mouseClick(about.GetDlgItem(c.id), Qt::LeftButton);
+    QTest::mouseClick(QtDlgItem(about, c.id), Qt::LeftButton);
     EXPECT_EQ(urls_, std::vector<CString>{c.opened});
   }
   EXPECT_TRUE(messages_.empty());  // while the desktop opens them, no messages
@@ -63,7 +64,7 @@ TEST_F(AboutDlgTest, LinksOpenWhatTheirButtonsShowAtTheClick) {
     SCOPED_TRACE(id);
     messages_.clear();
     urls_.clear();
-    QTest::mouseClick(about.GetDlgItem(id), Qt::LeftButton);
+    QTest::mouseClick(QtDlgItem(about, id), Qt::LeftButton);
     ASSERT_EQ(urls_.size(), 1u);
     EXPECT_EQ(messages_, std::vector<CString>{CString(kMsgLinkNotOpened) + u"\n\n" + urls_[0]});
   }
@@ -75,9 +76,9 @@ TEST_F(AboutDlgTest, OkEscAndEnterCloseIt) {
     CAboutDlg about;
     const int result = RunModal(about, [&] {
       if (key == 0) {
-        QTest::mouseClick(about.GetDlgItem(IDOK), Qt::LeftButton);
+        QTest::mouseClick(QtDlgItem(about, IDOK), Qt::LeftButton);
       } else {
-        QTest::keyClick(&about, static_cast<Qt::Key>(key));
+        QTest::keyClick(QtWindow(about), static_cast<Qt::Key>(key));
       }
     });
     EXPECT_EQ(result, key == Qt::Key_Escape ? IDCANCEL : IDOK);
@@ -143,32 +144,32 @@ InkCount CountInk(QWidget* window, QWidget* part) {
 
 TEST_F(AboutDlgTest, PressedLinkIsRedUntilReleasedOrRedrawn) {
   CAboutDlg about;
-  about.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-  QWidget* link = about.GetDlgItem(IDC_WEB_LINK);
+  QtWindow(about)->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(QtWindow(about)));
+  QWidget* link = QtDlgItem(about, IDC_WEB_LINK);
   auto settle = [] { QApplication::processEvents(); };
 
   settle();
-  InkCount ink = CountInk(&about, link);
+  InkCount ink = CountInk(QtWindow(about), link);
   EXPECT_GT(ink.blue, 0);
   EXPECT_EQ(ink.red, 0);
 
   QTest::mousePress(link, Qt::LeftButton, {}, QPoint(5, 5));
   settle();
-  ink = CountInk(&about, link);
+  ink = CountInk(QtWindow(about), link);
   EXPECT_GT(ink.red, 0);
   EXPECT_EQ(ink.blue, 0);
 
   // A redraw of the whole window while the button is held down draws blue.
-  about.repaint();
+  QtWindow(about)->repaint();
   settle();
-  ink = CountInk(&about, link);
+  ink = CountInk(QtWindow(about), link);
   EXPECT_GT(ink.blue, 0);
   EXPECT_EQ(ink.red, 0);
 
   QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(5, 5));
   settle();
-  ink = CountInk(&about, link);
+  ink = CountInk(QtWindow(about), link);
   EXPECT_GT(ink.blue, 0);
   EXPECT_EQ(ink.red, 0);
   EXPECT_EQ(urls_.size(), 1u);

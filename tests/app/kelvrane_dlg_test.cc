@@ -27,6 +27,7 @@
 #include "common/profile.h"
 #include "common/utf.h"
 #include "common/version.h"
+#include "platform/dialog_qt.h"
 #include "platform/qt_text.h"
 #include "publish/result_url.h"
 #include "tests/app/fake_machine.h"
@@ -106,7 +107,7 @@ class MainDialogTest : public WindowTest {
   }
 
   static QLineEdit* Edit(CKelvraneDlg& dialog, int id) {
-    return static_cast<QLineEdit*>(dialog.GetDlgItem(id));
+    return static_cast<QLineEdit*>(QtDlgItem(dialog, id));
   }
   static void Retype(CKelvraneDlg& dialog, int id, const QString& text) {
     QLineEdit* edit = Edit(dialog, id);
@@ -116,7 +117,7 @@ class MainDialogTest : public WindowTest {
     TypeText(edit, text);
   }
   static void Click(CKelvraneDlg& dialog, int id) {
-    QTest::mouseClick(dialog.GetDlgItem(id), Qt::LeftButton);
+    QTest::mouseClick(QtDlgItem(dialog, id), Qt::LeftButton);
   }
 
   FakeMachine machine_;
@@ -129,8 +130,8 @@ class MainDialogTest : public WindowTest {
 
 TEST_F(MainDialogTest, FirstStartWithoutProfile) {
   auto dialog = MakeDialog();
-  EXPECT_EQ(dialog->size(), QSize(520, 177));  // 297 x 109 units of 7 x 13 pixels
-  EXPECT_EQ(dialog->windowTitle(), "Kelvrane Ver." KELVRANE_VERSION_SHORT);
+  EXPECT_EQ(QtWindow(*dialog)->size(), QSize(520, 177));  // 297 x 109 units of 7 x 13 pixels
+  EXPECT_EQ(QtWindow(*dialog)->windowTitle(), "Kelvrane Ver." KELVRANE_VERSION_SHORT);
   EXPECT_EQ(dialog->GetDlgItemText(IDC_CPU_NAME), u"スタティック");  // until initialisation
   RunModal(*dialog, [&] {
     EXPECT_EQ(Edit(*dialog, IDC_HANDLE_NAME)->text(), "nameless");
@@ -140,9 +141,9 @@ TEST_F(MainDialogTest, FirstStartWithoutProfile) {
     EXPECT_EQ(dialog->GetDlgItemText(IDC_OS_NAME), u"Example OS");
     EXPECT_EQ(dialog->GetDlgItemText(IDC_CLOCK), u"3.392GHz");
     EXPECT_EQ(dialog->GetDlgItemText(IDC_PROCESSORS), u"4");
-    EXPECT_EQ(dialog->focusWidget(), dialog->GetDlgItem(IDC_HANDLE_NAME));
-    EXPECT_FALSE(dialog->windowIcon().isNull());
-    const QList<QAction*> menu = dialog->GetSystemMenu()->actions();
+    EXPECT_EQ(QtWindow(*dialog)->focusWidget(), QtDlgItem(*dialog, IDC_HANDLE_NAME));
+    EXPECT_FALSE(QtWindow(*dialog)->windowIcon().isNull());
+    const QList<QAction*> menu = QtWindow(*dialog)->SystemMenu()->actions();
     ASSERT_GE(menu.size(), 2);
     EXPECT_TRUE(menu[menu.size() - 2]->isSeparator());
     EXPECT_EQ(menu.back()->text(), QString::fromUtf16(u"ﾊﾞｰｼﾞｮﾝ情報(Kelvrane) (&A)..."));
@@ -163,7 +164,7 @@ TEST_F(MainDialogTest, NoCycleCounterShowsZeroClock) {
 // are several.
 TEST_F(MainDialogTest, ProcessorFieldNamesMixedCoreTypes) {
   auto alike = MakeDialog();
-  RunModal(*alike, [&] { EXPECT_EQ(alike->GetDlgItem(IDC_PROCESSORS)->toolTip(), ""); });
+  RunModal(*alike, [&] { EXPECT_EQ(QtDlgItem(*alike, IDC_PROCESSORS)->toolTip(), ""); });
   alike.reset();
   machine_.cores.types.by_processor = {CoreType::kPerformance, CoreType::kPerformance,
                                        CoreType::kEfficiency, CoreType::kEfficiency};
@@ -171,13 +172,13 @@ TEST_F(MainDialogTest, ProcessorFieldNamesMixedCoreTypes) {
   machine_.cores.efficiency_cores = 2;
   auto hybrid = MakeDialog();
   RunModal(*hybrid, [&] {
-    EXPECT_EQ(hybrid->GetDlgItem(IDC_PROCESSORS)->toolTip(), "1 performance + 2 efficiency cores");
+    EXPECT_EQ(QtDlgItem(*hybrid, IDC_PROCESSORS)->toolTip(), "1 performance + 2 efficiency cores");
   });
 }
 
 TEST_F(MainDialogTest, EveryLabelHasGlyphsInTheTemplateFont) {
   auto dialog = MakeDialog();
-  const QFontMetrics metrics(dialog->font());
+  const QFontMetrics metrics(QtWindow(*dialog)->font());
   for (const DialogTemplate* t : {&MainDialogTemplate(), &AboutDialogTemplate()}) {
     for (const ControlTemplate& control : t->controls) {
       const QString text = QString::fromUtf16(control.text);
@@ -223,14 +224,14 @@ TEST_F(MainDialogTest, RefusedInputShowsTheMessageAndDoesNothingElse) {
         Click(*dialog, c.command);
       }
       EXPECT_EQ(messages_, std::vector<CString>{c.message});
-      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_TRUE(dialog->IsWindowVisible());
       EXPECT_TRUE(urls_.empty());
       EXPECT_EQ(dialog->m_nThreads, c.threads_after);
       EXPECT_EQ(dialog->m_strHandleName, u"nameless");  // the exchange ended before it
       EXPECT_EQ(dialog->m_nScore, -1);
       EXPECT_EQ(Edit(*dialog, IDC_THREADS)->text(), c.threads);
       EXPECT_EQ(Edit(*dialog, IDC_HANDLE_NAME)->text(), "Typed");
-      EXPECT_EQ(dialog->focusWidget(), dialog->GetDlgItem(IDC_THREADS));
+      EXPECT_EQ(QtWindow(*dialog)->focusWidget(), QtDlgItem(*dialog, IDC_THREADS));
     }
   });
 }
@@ -246,7 +247,7 @@ TEST_F(MainDialogTest, LongStoredHandleNameIsShownWholeAndRefusedUntilShortened)
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(messages_, std::vector<CString>{u"32 文字以内で入力してください。"});
     EXPECT_EQ(dialog->m_strHandleName, long_name);  // the refused value stays in its field
-    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->IsWindowVisible());
     // Typing can't make it longer; deleting shortens it.
     edit->end(false);
     TypeText(edit, "x");
@@ -285,7 +286,7 @@ TEST_F(MainDialogTest, EnterSavesTheHandleNameEscDoesNotSaveTypedText) {
       if (how == "Enter") QTest::keyClick(Edit(*dialog, IDC_HANDLE_NAME), Qt::Key_Return);
       if (how == "Esc") QTest::keyClick(Edit(*dialog, IDC_HANDLE_NAME), Qt::Key_Escape);
       if (how == "close button") Click(*dialog, IDCANCEL);
-      if (how == "close box") dialog->close();
+      if (how == "close box") QtWindow(*dialog)->close();
       if (how == "send, then close") {
         Click(*dialog, IDC_SEND_RESULT);
         Click(*dialog, IDCANCEL);
@@ -375,21 +376,20 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
     // While the run holds the window: it paints, shows the busy cursor, and
     // refuses commands and closing.
     bool checked_during_run = false;
-    QTimer::singleShot(0, dialog.get(), [&] {
+    QTimer::singleShot(0, QtWindow(*dialog), [&] {
       checked_during_run = true;
       EXPECT_TRUE(dialog->IsInputBlocked());
       EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE), kTextMeasuring);
       ASSERT_NE(QApplication::overrideCursor(), nullptr);
       EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-      dialog->close();
+      QtWindow(*dialog)->close();
       dialog->SendCommand(IDC_SEND_RESULT);
       dialog->SendSysCommand(IDM_ABOUTBOX);
     });
     // The About window must not open during the run (if it did, it is closed).
-    const bool about_opened =
-        ExpectModal(dialog.get(), [&] { Click(*dialog, IDC_BENCHMARK_START); });
+    const bool about_opened = ExpectModal(*dialog, [&] { Click(*dialog, IDC_BENCHMARK_START); });
     EXPECT_TRUE(checked_during_run);
-    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->IsWindowVisible());
     EXPECT_TRUE(urls_.empty());
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -398,7 +398,7 @@ TEST_F(MainDialogTest, RunShowsScoreAndClockThenSendsIt) {
     EXPECT_GT(dialog->m_nScore, 0);
     const ScoreDisplay shown = DescribeScore(dialog->m_nScore, dialog->m_run.LastReport());
     EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE), shown.text);
-    EXPECT_EQ(dialog->GetDlgItem(IDC_SCORE)->toolTip(), ToQString(shown.tooltip));
+    EXPECT_EQ(QtDlgItem(*dialog, IDC_SCORE)->toolTip(), ToQString(shown.tooltip));
     const QString clock = ToQString(dialog->GetDlgItemText(IDC_CLOCK));
     EXPECT_TRUE(QRegularExpression("^-?[0-9]+\\.[0-9]{3}GHz$").match(clock).hasMatch())
         << clock.toStdString();
@@ -456,19 +456,19 @@ TEST_F(MainDialogTest, AboutOpensFromTheButtonAndTheWindowMenu) {
   RunModal(*dialog, [&] {
     auto is_about = [](CDialog* window) {
       EXPECT_NE(dynamic_cast<CAboutDlg*>(window), nullptr);
-      EXPECT_TRUE(window->isModal());
+      EXPECT_TRUE(QtWindow(*window)->isModal());
     };
     EXPECT_TRUE(ExpectModal(
-        dialog.get(), [&] { Click(*dialog, IDC_SHOW_ABOUT); }, is_about));
+        *dialog, [&] { Click(*dialog, IDC_SHOW_ABOUT); }, is_about));
 
     // The window menu's item, opened by a right click on the background.
     EXPECT_TRUE(ExpectModal(
-        dialog.get(),
+        *dialog,
         [&] {
           QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, 140),
-                                  dialog->mapToGlobal(QPoint(300, 140)));
-          QApplication::sendEvent(dialog.get(), &event);
-          QMenu* menu = dialog->GetSystemMenu();
+                                  QtWindow(*dialog)->mapToGlobal(QPoint(300, 140)));
+          QApplication::sendEvent(QtWindow(*dialog), &event);
+          QMenu* menu = QtWindow(*dialog)->SystemMenu();
           ASSERT_TRUE(menu->isVisible());
           menu->hide();
           menu->actions().back()->trigger();
@@ -479,12 +479,12 @@ TEST_F(MainDialogTest, AboutOpensFromTheButtonAndTheWindowMenu) {
     for (unsigned id = 16; id <= 31; ++id) {
       SCOPED_TRACE(id);
       EXPECT_TRUE(ExpectModal(
-          dialog.get(), [&] { dialog->SendSysCommand(id); }, is_about));
+          *dialog, [&] { dialog->SendSysCommand(id); }, is_about));
     }
     for (unsigned id : {0u, 15u, 32u, 0xF010u}) {
       SCOPED_TRACE(id);
-      EXPECT_FALSE(ExpectModal(dialog.get(), [&] { dialog->SendSysCommand(id); }));
-      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_FALSE(ExpectModal(*dialog, [&] { dialog->SendSysCommand(id); }));
+      EXPECT_TRUE(dialog->IsWindowVisible());
     }
   });
 }
@@ -518,7 +518,7 @@ TEST_F(MainDialogTest, SendingADisturbedScoreAsksFirst) {
     const RunReport& report = dialog->m_run.LastReport();
     ASSERT_TRUE(report.disturbed) << "spread " << report.spread;
     EXPECT_TRUE(
-        dialog->GetDlgItem(IDC_SCORE)->toolTip().contains(QStringLiteral("速さのばらつき")));
+        QtDlgItem(*dialog, IDC_SCORE)->toolTip().contains(QStringLiteral("速さのばらつき")));
     messages_.clear();
     for (int answer : {IDNO, IDYES}) {
       SCOPED_TRACE(answer);
@@ -548,13 +548,13 @@ TEST_F(MainDialogTest, InputDuringARunIsDroppedNotQueued) {
     checked_during_run = true;
     EXPECT_TRUE(dialog->IsInputBlocked());
     EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE), kTextMeasuring);
-    dialog->GetDlgItem(IDC_SCORE)->installEventFilter(&score_paints);
-    dialog->GetDlgItem(IDC_SCORE)->update();
-    QWindow* window = dialog->windowHandle();
+    QtDlgItem(*dialog, IDC_SCORE)->installEventFilter(&score_paints);
+    QtDlgItem(*dialog, IDC_SCORE)->update();
+    QWindow* window = QtWindow(*dialog)->windowHandle();
     auto click = [&](int id, Qt::MouseButton button) {
-      QWidget* control = dialog->GetDlgItem(id);
-      const QPointF local = control->mapTo(dialog.get(), control->rect().center());
-      const QPointF global = dialog->mapToGlobal(local);
+      QWidget* control = QtDlgItem(*dialog, id);
+      const QPointF local = control->mapTo(QtWindow(*dialog), control->rect().center());
+      const QPointF global = QtWindow(*dialog)->mapToGlobal(local);
       QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
           window, local, global, button, button, QEvent::MouseButtonPress);
       QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
@@ -580,8 +580,8 @@ TEST_F(MainDialogTest, InputDuringARunIsDroppedNotQueued) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_FALSE(dialog->GetSystemMenu()->isVisible());
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_FALSE(QtWindow(*dialog)->SystemMenu()->isVisible());
     EXPECT_EQ(launcher_.started, 1);  // one run of one worker
     EXPECT_GE(dialog->m_nScore, 0);
     EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE),
@@ -618,7 +618,7 @@ TEST_F(MainDialogTest, FailedHandOverShowsTheUrl) {
         expected.push_back(kMsgSendDisturbed);
       expected.push_back(CString(kMsgLinkNotOpened) + u"\n\n" + urls_[0]);
       EXPECT_EQ(messages_, expected);
-      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_TRUE(dialog->IsWindowVisible());
     }
   });
 }
@@ -681,8 +681,8 @@ TEST_F(MainDialogTest, ControlCharactersInTheProcessorNameAreDrawn) {
   auto dialog = MakeDialog();
   RunModal(*dialog, [&] {
     EXPECT_EQ(dialog->GetDlgItemText(IDC_CPU_NAME), machine_.cpu);
-    const QImage picture = dialog->grab().toImage();
-    EXPECT_EQ(picture.size(), dialog->size() * dialog->devicePixelRatio());
+    const QImage picture = QtWindow(*dialog)->grab().toImage();
+    EXPECT_EQ(picture.size(), QtWindow(*dialog)->size() * QtWindow(*dialog)->devicePixelRatio());
   });
 }
 

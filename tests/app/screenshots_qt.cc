@@ -26,6 +26,7 @@
 #include "app/kelvrane_dlg.h"
 #include "app/resource.h"
 #include "platform/app_object.h"
+#include "platform/dialog_qt.h"
 
 namespace kelvrane {
 namespace {
@@ -96,10 +97,10 @@ int Run(int argc, char** argv) {
   QDir().mkpath(out);
   bool ok = true;
   CKelvraneDlg dialog;
-  QTimer::singleShot(0, &dialog, [&] {
+  QTimer::singleShot(0, QtWindow(dialog), [&] {
     // Halfway through the run, while it holds the window.
-    QTimer::singleShot(1500, &dialog, [&] {
-      ok &= Save(&dialog, out + QStringLiteral("/main-window-running.png"));
+    QTimer::singleShot(1500, QtWindow(dialog), [&] {
+      ok &= Save(QtWindow(dialog), out + QStringLiteral("/main-window-running.png"));
     });
     dialog.OnBenchmarkStart();
     // The plain picture wants an undisturbed run; a busy machine gets a few
@@ -108,23 +109,24 @@ int Run(int argc, char** argv) {
       std::fprintf(stderr, "run disturbed by another program; again\n");
       dialog.OnBenchmarkStart();
     }
-    ok &= Save(&dialog, out + QStringLiteral("/main-window.png"));
+    ok &= Save(QtWindow(dialog), out + QStringLiteral("/main-window.png"));
 
     {
       ProcessorLoad load;
       dialog.OnBenchmarkStart();
     }
-    QWidget* score = dialog.GetDlgItem(IDC_SCORE);
+    QWidget* score = QtDlgItem(dialog, IDC_SCORE);
     QToolTip::showText(score->mapToGlobal(QPoint(score->width() / 2, score->height())),
                        score->toolTip(), score);
-    QTimer::singleShot(300, &dialog, [&, score] {
-      ok &= SaveWithToolTip(&dialog, score, out + QStringLiteral("/main-window-disturbed.png"));
+    QTimer::singleShot(300, QtWindow(dialog), [&, score] {
+      ok &= SaveWithToolTip(QtWindow(dialog), score,
+                            out + QStringLiteral("/main-window-disturbed.png"));
       QToolTip::hideText();
-      WhenModalOpens(&dialog, [&](QWidget* about) {
+      WhenModalOpens(QtWindow(dialog), [&](QWidget* about) {
         // Let the owner-drawn links paint before grabbing.
         QTimer::singleShot(100, about, [&, about] {
           ok &= Save(about, out + QStringLiteral("/about-window.png"));
-          static_cast<CDialog*>(about)->EndDialog(IDOK);
+          DialogOfWidget(about)->EndDialog(IDOK);
           dialog.EndDialog(IDCANCEL);
         });
       });

@@ -1,4 +1,5 @@
 #include "platform/data_exchange.h"
+#include "platform/dialog_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 
 class DataExchangeTest : public WindowTest {
  protected:
-  QLineEdit* Edit(int id) { return static_cast<QLineEdit*>(dialog_.GetDlgItem(id)); }
+  QLineEdit* Edit(int id) { return static_cast<QLineEdit*>(QtDlgItem(dialog_, id)); }
 
   TestDialog dialog_;
 };
@@ -73,8 +74,8 @@ TEST_F(DataExchangeTest, TooLongTextIsRefusedAndKeptInItsField) {
 }
 
 TEST_F(DataExchangeTest, LimitRestrainsTypingButNeverCutsALongerText) {
-  dialog_.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog_));
+  QtWindow(dialog_)->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(QtWindow(dialog_)));
   QLineEdit* edit = Edit(kTextBox);
   dialog_.m_strText = u"0123456789";
   dialog_.UpdateData(false);

@@ -1,4 +1,4 @@
-#include "platform/dialog.h"
+#include "platform/dialog_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,12 @@ using DialogTest = WindowTest;
 TEST_F(DialogTest, EnterIsTheOkCommandAndValidatesFirst) {
   TestDialog dialog;
   const int result = RunModal(dialog, [&] {
-    auto* number = static_cast<QLineEdit*>(dialog.GetDlgItem(kNumberBox));
-    EXPECT_EQ(dialog.focusWidget(), number);  // the first tab stop
+    auto* number = static_cast<QLineEdit*>(QtDlgItem(dialog, kNumberBox));
+    EXPECT_EQ(QtWindow(dialog)->focusWidget(), number);  // the first tab stop
     number->selectAll();
     QTest::keyClicks(number, "0");
     QTest::keyClick(number, Qt::Key_Return);
-    EXPECT_TRUE(dialog.isVisible());  // refused: still open
+    EXPECT_TRUE(dialog.IsWindowVisible());  // refused: still open
     EXPECT_EQ(messages_.size(), 1u);
     number->selectAll();
     QTest::keyClicks(number, "7");
@@ -42,10 +42,10 @@ TEST_F(DialogTest, EnterIsTheOkCommandAndValidatesFirst) {
 TEST_F(DialogTest, EnterOnAFocusedButtonClicksThatButton) {
   TestDialog dialog;
   RunModal(dialog, [&] {
-    QWidget* button = dialog.GetDlgItem(kButton);
+    QWidget* button = QtDlgItem(dialog, kButton);
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Return);
-    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.IsWindowVisible());
   });
   EXPECT_EQ(dialog.commands, (std::vector<int>{kButton}));
 }
@@ -55,11 +55,11 @@ TEST_F(DialogTest, EscapeAndCloseBoxCancelWithoutTakingValues) {
     SCOPED_TRACE(use_close_box ? "close box" : "Esc");
     TestDialog dialog;
     const int result = RunModal(dialog, [&] {
-      auto* text = static_cast<QLineEdit*>(dialog.GetDlgItem(kTextBox));
+      auto* text = static_cast<QLineEdit*>(QtDlgItem(dialog, kTextBox));
       text->setFocus();
       QTest::keyClicks(text, "typed");
       if (use_close_box) {
-        dialog.close();
+        QtWindow(dialog)->close();
       } else {
         QTest::keyClick(text, Qt::Key_Escape);
       }
@@ -73,11 +73,11 @@ TEST_F(DialogTest, BlockedDialogRunsNoCommandAndDoesNotClose) {
   TestDialog dialog;
   const int result = RunModal(dialog, [&] {
     dialog.SetInputBlocked(true);
-    dialog.close();
+    QtWindow(dialog)->close();
     dialog.SendCommand(IDCANCEL);
-    dialog.ShowSystemMenu(dialog.mapToGlobal(QPoint(5, 5)));
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_FALSE(dialog.GetSystemMenu()->isVisible());
+    QtWindow(dialog)->ShowSystemMenu(QtWindow(dialog)->mapToGlobal(QPoint(5, 5)));
+    EXPECT_TRUE(dialog.IsWindowVisible());
+    EXPECT_FALSE(QtWindow(dialog)->SystemMenu()->isVisible());
     dialog.SetInputBlocked(false);
     dialog.SendCommand(IDCANCEL);
   });
@@ -91,9 +91,9 @@ TEST_F(DialogTest, WindowMenuOpensOnRightClickAndDispatchesItsItems) {
   dialog.AppendSystemMenuItem(0x10, u"About (&A)...");
   const int result = RunModal(dialog, [&] {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3),
-                            dialog.mapToGlobal(QPoint(3, 3)));
-    QApplication::sendEvent(&dialog, &event);
-    QMenu* menu = dialog.GetSystemMenu();
+                            QtWindow(dialog)->mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(QtWindow(dialog), &event);
+    QMenu* menu = QtWindow(dialog)->SystemMenu();
     ASSERT_TRUE(menu->isVisible());
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 3);
@@ -102,7 +102,7 @@ TEST_F(DialogTest, WindowMenuOpensOnRightClickAndDispatchesItsItems) {
     EXPECT_EQ(actions[2]->text(), "About (&A)...");
     menu->hide();
     actions[2]->trigger();
-    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.IsWindowVisible());
     actions[0]->trigger();  // Close: the cancel command
   });
   EXPECT_EQ(result, IDCANCEL);
@@ -113,9 +113,9 @@ TEST_F(DialogTest, WindowMenuOpensOnRightClickAndDispatchesItsItems) {
 TEST_F(DialogTest, ShiftF10OpensTheWindowMenu) {
   TestDialog dialog;
   RunModal(dialog, [&] {
-    QTest::keyClick(dialog.GetDlgItem(kNumberBox), Qt::Key_F10, Qt::ShiftModifier);
-    EXPECT_TRUE(dialog.GetSystemMenu()->isVisible());
-    dialog.GetSystemMenu()->hide();
+    QTest::keyClick(QtDlgItem(dialog, kNumberBox), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(QtWindow(dialog)->SystemMenu()->isVisible());
+    QtWindow(dialog)->SystemMenu()->hide();
   });
 }
 

@@ -4,7 +4,7 @@
 
 #include <QFontInfo>
 
-#include "platform/fonts.h"
+#include "platform/fonts_qt.h"
 
 namespace kelvrane {
 namespace {

@@ -1,11 +1,9 @@
-// A small dialog for the layer's tests: a number box, a text box with the
-// exchange of the main window's rules, a push button, and a record of the
-// commands it received.
+// A small dialog for the layer's tests on either backend: a number box, a
+// text box with the exchange of the main window's rules, a push button, and a
+// record of the commands it received.
 #ifndef KELVRANE_TESTS_PLATFORM_TEST_DIALOG_H_
 #define KELVRANE_TESTS_PLATFORM_TEST_DIALOG_H_
 
-#include <QApplication>
-#include <QInputMethodEvent>
 #include <vector>
 
 #include "platform/data_exchange.h"
@@ -25,16 +23,6 @@ inline constexpr ControlTemplate kTestControls[] = {
 };
 inline constexpr DialogTemplate kTestTemplate = {1,   u"Test", u"ＭＳ Ｐゴシック", 9,
                                                  130, 60,      kTestControls};
-
-// Types `text` into `widget` one character at a time as an input method
-// commits it (how Japanese text arrives; QTest's key clicks know only ASCII).
-inline void TypeText(QWidget* widget, const QString& text) {
-  for (const QChar c : text) {
-    QInputMethodEvent event;
-    event.setCommitString(QString(c));
-    QApplication::sendEvent(widget, &event);
-  }
-}
 
 class TestDialog : public CDialog {
  public:

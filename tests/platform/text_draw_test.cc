@@ -1,11 +1,11 @@
-#include "platform/text_draw.h"
+#include "platform/text_draw_qt.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
 #include <QImage>
 
-#include "platform/fonts.h"
+#include "platform/fonts_qt.h"
 
 namespace kelvrane {
 namespace {

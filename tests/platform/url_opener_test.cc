@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "platform/dialog.h"
+#include "platform/dialog_qt.h"
 #include "platform/message_box.h"
 #include "tests/platform/test_dialog.h"
 

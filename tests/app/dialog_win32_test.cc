@@ -1,5 +1,7 @@
-// The Win32 dialog backend under the real dialog manager: templates to
-// pixels, data exchange, Enter and Esc, the window menu, owner-drawn links,
+// The Win32 dialog backend under the real dialog manager (what every backend
+// does is tests/platform/dialog_contract_test.cc): templates to pixels, the
+// text limit, the system's window menu, input dropped during a block,
+// owner-drawn links,
 // the drag icon and the shell hand-over's refusals. Each dialog is driven by
 // messages posted when it initialises, which its modal loop delivers as it
 // would the user's.
@@ -15,26 +17,15 @@
 #include "app/templates.h"
 #include "platform/app_object.h"
 #include "platform/data_exchange.h"
-#include "platform/dialog.h"
+#include "platform/dialog_win32.h"
 #include "platform/message_box.h"
 #include "platform/text_fit.h"
 #include "platform/url_opener.h"
+#include "tests/platform/captured_services.h"
+#include "tests/platform/test_dialog.h"
 
 namespace kelvrane {
 namespace {
-
-constexpr int kNumberBox = 10;
-constexpr int kTextBox = 11;
-constexpr int kButton = 12;
-
-constexpr ControlTemplate kTestControls[] = {
-    {-1, ControlKind::kStaticText, u"Number", 4, 6, 30, 8, kStyleNone},
-    {kNumberBox, ControlKind::kEdit, u"", 40, 4, 40, 14, kBorder | kTabStop},
-    {kTextBox, ControlKind::kEdit, u"", 40, 22, 80, 14, kBorder | kTabStop},
-    {kButton, ControlKind::kPushButton, u"Go", 40, 40, 40, 14, kTabStop},
-};
-constexpr DialogTemplate kTestTemplate = {1,   u"Test", u"ＭＳ Ｐゴシック", 9,
-                                          130, 60,      kTestControls};
 
 // Runs `on_init` once the window and its controls exist (before it shows).
 template <typename Base>
@@ -51,46 +42,12 @@ class Driven : public Base {
   }
 };
 
-class TestDialog : public CDialog {
- public:
-  TestDialog() : CDialog(kTestTemplate) {}
-  int32_t m_nNumber = 5;
-  CString m_strText = u"start";
-  std::vector<unsigned> sys_commands;
-
- protected:
-  void DoDataExchange(CDataExchange* pDX) override {
-    DDX_Text(pDX, kNumberBox, m_nNumber);
-    DDV_MinMaxInt(pDX, m_nNumber, 1, 1024);
-    DDX_Text(pDX, kTextBox, m_strText);
-    DDV_MaxChars(pDX, m_strText, 8);
-  }
-  void OnSysCommand(unsigned id, long param) override {
-    sys_commands.push_back(id);
-    if ((id & 0xFFF0) == 16) return;
-    CDialog::OnSysCommand(id, param);
-  }
-};
-
 void PostKey(HWND window, WPARAM key) {
   PostMessageW(window, WM_KEYDOWN, key, 1);
   PostMessageW(window, WM_KEYUP, key, 0xC0000001);
 }
 
-// Message boxes are recorded, not shown.
-class Win32DialogTest : public testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = SetMessageBoxHandler([this](const CString& text, unsigned) {
-      messages_.push_back(text);
-      return IDOK;
-    });
-  }
-  void TearDown() override { SetMessageBoxHandler(previous_); }
-
-  std::vector<CString> messages_;
-  MessageBoxHandler previous_;
-};
+using Win32DialogTest = CapturedServicesTest;
 
 RECT ClientRectOf(HWND dialog, HWND control) {
   RECT r;
@@ -102,7 +59,7 @@ RECT ClientRectOf(HWND dialog, HWND control) {
 TEST_F(Win32DialogTest, TemplatesBecomePixelsInTheirFontsBaseUnits) {
   Driven<CDialog> dialog(MainDialogTemplate());
   dialog.on_init = [](Driven<CDialog>& d) {
-    HWND hwnd = d.GetSafeHwnd();
+    HWND hwnd = Win32Hwnd(d);
     RECT units = {0, 0, 4, 8};
     ASSERT_TRUE(MapDialogRect(hwnd, &units));
     // IPAPGothic stands in for the template's font at 96 dpi.
@@ -115,7 +72,7 @@ TEST_F(Win32DialogTest, TemplatesBecomePixelsInTheirFontsBaseUnits) {
     for (const ControlTemplate& control : MainDialogTemplate().controls) {
       if (control.id == -1) continue;
       SCOPED_TRACE(control.id);
-      HWND item = d.GetDlgItem(control.id);
+      HWND item = Win32DlgItem(d, control.id);
       ASSERT_NE(item, nullptr);
       const RECT r = ClientRectOf(hwnd, item);
       EXPECT_EQ(r.left, MulDiv(control.x, 7, 4));
@@ -133,63 +90,11 @@ TEST_F(Win32DialogTest, TemplatesBecomePixelsInTheirFontsBaseUnits) {
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
-TEST_F(Win32DialogTest, EnterSavesTheFieldsAndEscDoesNot) {
-  struct Case {
-    WPARAM key;
-    int result;
-    const char16_t* text_after;
-  };
-  const Case cases[] = {{VK_RETURN, IDOK, u"名前"}, {VK_ESCAPE, IDCANCEL, u"start"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
-    Driven<TestDialog> dialog;
-    dialog.on_init = [&](Driven<TestDialog>& d) {
-      EXPECT_EQ(d.GetDlgItemText(kTextBox), u"start");  // the fields went into the controls
-      d.SetDlgItemText(kTextBox, u"名前");
-      PostKey(d.GetDlgItem(kTextBox), c.key);
-    };
-    EXPECT_EQ(dialog.DoModal(), c.result);
-    EXPECT_EQ(dialog.m_strText, c.text_after);
-    EXPECT_TRUE(messages_.empty());
-  }
-}
-
-TEST_F(Win32DialogTest, RefusedValuesKeepTheDialogOpenWithTheFocusOnTheBox) {
-  struct Case {
-    const char16_t* number;
-    const char16_t* text;
-    int box;
-  };
-  const Case cases[] = {
-      {u"abc", u"ok", kNumberBox},     // not an integer
-      {u"2000", u"ok", kNumberBox},    // out of range
-      {u"3", u"123456789", kTextBox},  // longer than 8
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.box);
-    messages_.clear();
-    Driven<TestDialog> dialog;
-    HWND focus_after = nullptr;
-    HWND box_window = nullptr;
-    dialog.on_init = [&](Driven<TestDialog>& d) {
-      d.SetDlgItemText(kNumberBox, c.number);
-      d.SetDlgItemText(kTextBox, c.text);
-      EXPECT_FALSE(d.UpdateData(true));
-      focus_after = GetFocus();
-      box_window = d.GetDlgItem(c.box);
-      d.EndDialog(IDCANCEL);
-    };
-    dialog.DoModal();
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(focus_after, box_window);
-  }
-}
-
 TEST_F(Win32DialogTest, TextLimitRestrainsTypingOnly) {
   Driven<TestDialog> dialog;
   dialog.on_init = [](Driven<TestDialog>& d) {
     // The exchange to the controls set the limit of the text box to 8.
-    EXPECT_EQ(SendMessageW(d.GetDlgItem(kTextBox), EM_GETLIMITTEXT, 0, 0), 8);
+    EXPECT_EQ(SendMessageW(Win32DlgItem(d, kTextBox), EM_GETLIMITTEXT, 0, 0), 8);
     d.SetDlgItemText(kTextBox, u"0123456789");
     EXPECT_EQ(d.GetDlgItemText(kTextBox), u"0123456789");
     d.EndDialog(IDCANCEL);
@@ -202,12 +107,12 @@ TEST_F(Win32DialogTest, WindowMenuItemReachesOnSysCommandWithItsLowBits) {
   dialog.on_init = [](Driven<TestDialog>& d) {
     d.AppendSystemMenuSeparator();
     d.AppendSystemMenuItem(16, u"ﾊﾞｰｼﾞｮﾝ情報(Kelvrane) (&A)...");
-    HMENU menu = GetSystemMenu(d.GetSafeHwnd(), FALSE);
+    HMENU menu = GetSystemMenu(Win32Hwnd(d), FALSE);
     wchar_t text[64] = {};
     EXPECT_GT(GetMenuStringW(menu, 16, text, 64, MF_BYCOMMAND), 0);
     // The system adds its own bits to the low four.
-    PostMessageW(d.GetSafeHwnd(), WM_SYSCOMMAND, 16 | 3, 0);
-    PostMessageW(d.GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    PostMessageW(Win32Hwnd(d), WM_SYSCOMMAND, 16 | 3, 0);
+    PostMessageW(Win32Hwnd(d), WM_SYSCOMMAND, SC_CLOSE, 0);
   };
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   ASSERT_EQ(dialog.sys_commands.size(), 2u);
@@ -221,13 +126,16 @@ TEST_F(Win32DialogTest, InputDuringABlockIsDroppedAndPaintingGoesOn) {
   dialog.on_init = [&](Driven<TestDialog>& d) {
     {
       CInputBlock block(&d);
-      PostKey(d.GetDlgItem(kTextBox), VK_ESCAPE);
-      PostMessageW(d.GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+      PostKey(Win32DlgItem(d, kTextBox), VK_ESCAPE);
+      PostMessageW(Win32Hwnd(d), WM_SYSCOMMAND, SC_CLOSE, 0);
       d.SendCommand(IDCANCEL);
       CInputBlock::KeepPainting();
       RunWhenInputAllowed([&] { results.push_back(1); });
       EXPECT_TRUE(results.empty());
     }
+    // The waiting task runs from the event loop once the block has ended.
+    EXPECT_TRUE(results.empty());
+    CInputBlock::KeepPainting();
     EXPECT_EQ(results.size(), 1u);
     d.EndDialog(IDOK);
   };
@@ -244,7 +152,7 @@ TEST_F(Win32DialogTest, AboutWindowDrawsItsLinksAndOffersTheDragIcon) {
       CAboutDlg::OnDrawItem(id, item);
       if (std::find(drawn.begin(), drawn.end(), IDC_WEB_LINK) != drawn.end() &&
           std::find(drawn.begin(), drawn.end(), IDC_MAIL_LINK) != drawn.end()) {
-        PostKey(GetSafeHwnd(), VK_RETURN);
+        PostKey(Win32Hwnd(*this), VK_RETURN);
       }
     }
   };
@@ -253,10 +161,10 @@ TEST_F(Win32DialogTest, AboutWindowDrawsItsLinksAndOffersTheDragIcon) {
     HICON icon = LoadIconResource(IDR_MAINFRAME);
     ASSERT_NE(icon, nullptr);
     d.SetIcon(icon);
-    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(d.GetSafeHwnd(), WM_QUERYDRAGICON, 0, 0)), icon);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(Win32Hwnd(d), WM_QUERYDRAGICON, 0, 0)), icon);
     EXPECT_EQ(d.GetDlgItemText(IDC_WEB_LINK), AboutWebAddress());
     // Never drawn: the test fails instead of hanging.
-    SetTimer(d.GetSafeHwnd(), 1, 10000,
+    SetTimer(Win32Hwnd(d), 1, 10000,
              [](HWND hwnd, UINT, UINT_PTR, DWORD) { ::EndDialog(hwnd, IDABORT); });
   };
   EXPECT_EQ(about.DoModal(), IDOK);

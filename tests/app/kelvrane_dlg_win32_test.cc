@@ -4,6 +4,9 @@
 // Each window is driven by a script of steps checked on a timer: a step acts
 // (posts the messages a user's input would make) once its condition holds,
 // so nothing waits a fixed time.
+// <windows.h> first: the profile header then keeps its own WriteProfileString.
+#include "platform/os_win32.h"
+
 #include <gtest/gtest.h>
 
 #include <cwctype>
@@ -22,6 +25,7 @@
 #include "common/profile.h"
 #include "common/utf.h"
 #include "common/version.h"
+#include "platform/dialog_win32.h"
 #include "platform/message_box.h"
 #include "platform/url_opener.h"
 #include "publish/result_url.h"
@@ -105,7 +109,7 @@ class ScriptedDialog : public CKelvraneDlg {
  protected:
   bool OnInitDialog() override {
     const bool focus = CKelvraneDlg::OnInitDialog();
-    if (script != nullptr) script->Start(GetSafeHwnd());
+    if (script != nullptr) script->Start(Win32Hwnd(*this));
     return focus;
   }
 };
@@ -208,7 +212,7 @@ TEST_F(MainWindowWin32Test, EnterSavesTheHandleNameToTheProfileEscDoesNot) {
     Script script({{"type and press the key", {}, [&] {
                       EXPECT_EQ(dialog->GetDlgItemText(IDC_HANDLE_NAME), u"before");
                       dialog->SetDlgItemText(IDC_HANDLE_NAME, u"太郎ﾀﾛｳ");
-                      PostKey(dialog->GetDlgItem(IDC_HANDLE_NAME), c.key);
+                      PostKey(Win32DlgItem(*dialog, IDC_HANDLE_NAME), c.key);
                     }}});
     dialog->script = &script;
     EXPECT_EQ(dialog->DoModal(), c.result);
@@ -232,7 +236,7 @@ TEST_F(MainWindowWin32Test, AboutItemOfTheWindowMenuOpensTheAboutWindow) {
       {"choose the menu item",
        {},
        [&] {
-         main = dialog->GetSafeHwnd();
+         main = Win32Hwnd(*dialog);
          HMENU menu = GetSystemMenu(main, FALSE);
          wchar_t text[64] = {};
          EXPECT_GT(GetMenuStringW(menu, IDM_ABOUTBOX, text, 64, MF_BYCOMMAND), 0);
@@ -269,7 +273,7 @@ TEST_F(MainWindowWin32Test, RunScoresAndSendHandsTheEncodedUrlToTheShell) {
          EXPECT_EQ(dialog->GetDlgItemText(IDC_SCORE), u"?");
          dialog->SetDlgItemText(IDC_THREADS, u"1");
          dialog->SetDlgItemText(IDC_HANDLE_NAME, u"Taro+ハナコ");
-         PostMessageW(dialog->GetDlgItem(IDC_BENCHMARK_START), BM_CLICK, 0, 0);
+         PostMessageW(Win32DlgItem(*dialog, IDC_BENCHMARK_START), BM_CLICK, 0, 0);
        }},
       {"score shown", [&] { return dialog->m_nScore >= 0 && !dialog->IsInputBlocked(); },
        [&] {
@@ -279,10 +283,10 @@ TEST_F(MainWindowWin32Test, RunScoresAndSendHandsTheEncodedUrlToTheShell) {
          for (char16_t c : score.substr(0, score.find(u' ')))
            EXPECT_TRUE(std::iswdigit(c)) << ToUtf8(score);
          clock = dialog->GetDlgItemText(IDC_CLOCK);
-         PostMessageW(dialog->GetDlgItem(IDC_SEND_RESULT), BM_CLICK, 0, 0);
+         PostMessageW(Win32DlgItem(*dialog, IDC_SEND_RESULT), BM_CLICK, 0, 0);
        }},
       {"sent", [&] { return !urls_.empty(); },
-       [&] { PostMessageW(dialog->GetDlgItem(IDCANCEL), BM_CLICK, 0, 0); }},
+       [&] { PostMessageW(Win32DlgItem(*dialog, IDCANCEL), BM_CLICK, 0, 0); }},
   });
   dialog->script = &script;
   EXPECT_EQ(dialog->DoModal(), IDCANCEL);
@@ -321,11 +325,11 @@ TEST_F(MainWindowWin32Test, TextsFitTheirControlsAndTheWindowIsCentred) {
   auto dialog = std::make_unique<ScriptedDialog>(nullptr, Services());
   Script script(
       {{"measure", {}, [&] {
-          HWND main = dialog->GetSafeHwnd();
+          HWND main = Win32Hwnd(*dialog);
           dialog->SetDlgItemText(IDC_CLOCK, u"12.098GHz");
           dialog->SetDlgItemText(IDC_SCORE, u"123456 ※");
           dialog->SetDlgItemToolTip(IDC_SCORE, u"tip");
-          EXPECT_NE(GetWindowLongPtrW(dialog->GetDlgItem(IDC_SCORE), GWL_STYLE) & SS_NOTIFY, 0);
+          EXPECT_NE(GetWindowLongPtrW(Win32DlgItem(*dialog, IDC_SCORE), GWL_STYLE) & SS_NOTIFY, 0);
           for (HWND item = GetWindow(main, GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT)) {
             wchar_t cls[16] = {};
             GetClassNameW(item, cls, 16);
@@ -380,7 +384,7 @@ TEST_F(MainWindowWin32Test, NameTakenOverIsWrittenOnlyOnceChanged) {
     Script script({{"close", {}, [&] {
                       EXPECT_EQ(dialog->GetDlgItemText(IDC_HANDLE_NAME), u"old");
                       if (c.typed) dialog->SetDlgItemText(IDC_HANDLE_NAME, c.typed);
-                      PostKey(dialog->GetDlgItem(IDC_HANDLE_NAME), c.key);
+                      PostKey(Win32DlgItem(*dialog, IDC_HANDLE_NAME), c.key);
                     }}});
     dialog->script = &script;
     dialog->DoModal();

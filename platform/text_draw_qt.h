@@ -1,8 +1,8 @@
 // DrawTextW with the flags the link buttons use: word breaks at the
 // rectangle's right edge, "&" drawn as itself, and no last line that would
 // show only in part.
-#ifndef KELVRANE_PLATFORM_TEXT_DRAW_H_
-#define KELVRANE_PLATFORM_TEXT_DRAW_H_
+#ifndef KELVRANE_PLATFORM_TEXT_DRAW_QT_H_
+#define KELVRANE_PLATFORM_TEXT_DRAW_QT_H_
 
 #include <QPainter>
 #include <QRect>
@@ -19,4 +19,4 @@ int DrawTextWordBreak(QPainter& painter, const QString& text, const QRect& rect)
 
 }  // namespace kelvrane
 
-#endif  // KELVRANE_PLATFORM_TEXT_DRAW_H_
+#endif  // KELVRANE_PLATFORM_TEXT_DRAW_QT_H_

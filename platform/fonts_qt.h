@@ -5,8 +5,8 @@
 // so fontconfig would pick a Latin sans with Japanese glyphs borrowed from
 // wherever, or boxes. The program itself maps them to the proportional
 // Japanese Gothic IPAPGothic and to Arial's metric twin Liberation Sans.
-#ifndef KELVRANE_PLATFORM_FONTS_H_
-#define KELVRANE_PLATFORM_FONTS_H_
+#ifndef KELVRANE_PLATFORM_FONTS_QT_H_
+#define KELVRANE_PLATFORM_FONTS_QT_H_
 
 #include <QFont>
 #include <QString>
@@ -29,4 +29,4 @@ QFont TemplateFont(const QString& face, int points, int dpi_y);
 
 }  // namespace kelvrane
 
-#endif  // KELVRANE_PLATFORM_FONTS_H_
+#endif  // KELVRANE_PLATFORM_FONTS_QT_H_

@@ -6,8 +6,8 @@
 // for any other paint (an exposure, a caption change). The state carries
 // ODS_SELECTED while the button is held down and ODS_FOCUS while it has the
 // focus. Nothing is drawn for it besides what the dialog draws.
-#ifndef KELVRANE_PLATFORM_OWNER_DRAW_BUTTON_H_
-#define KELVRANE_PLATFORM_OWNER_DRAW_BUTTON_H_
+#ifndef KELVRANE_PLATFORM_OWNER_DRAW_BUTTON_QT_H_
+#define KELVRANE_PLATFORM_OWNER_DRAW_BUTTON_QT_H_
 
 #include <QPushButton>
 
@@ -17,7 +17,8 @@ class CDialog;
 
 class COwnerDrawButton : public QPushButton {
  public:
-  COwnerDrawButton(const QString& text, int id, CDialog* dialog);
+  // A control of the window `parent`, drawn by `dialog`.
+  COwnerDrawButton(const QString& text, int id, QWidget* parent, CDialog* dialog);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -31,4 +32,4 @@ class COwnerDrawButton : public QPushButton {
 
 }  // namespace kelvrane
 
-#endif  // KELVRANE_PLATFORM_OWNER_DRAW_BUTTON_H_
+#endif  // KELVRANE_PLATFORM_OWNER_DRAW_BUTTON_QT_H_

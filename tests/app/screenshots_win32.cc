@@ -12,7 +12,7 @@
 #include "app/resource.h"
 #include "app/templates.h"
 #include "platform/app_object.h"
-#include "platform/dialog.h"
+#include "platform/dialog_win32.h"
 
 namespace kelvrane {
 namespace {
@@ -45,12 +45,12 @@ class Shown : public Base {
     const bool focus = Base::OnInitDialog();
     this->SetIcon(LoadIconResource(IDR_MAINFRAME));
     if (start_run) {
-      HWND start = this->GetDlgItem(IDC_BENCHMARK_START);
-      PostMessageW(this->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_BENCHMARK_START, BN_CLICKED),
+      HWND start = Win32DlgItem(*this, IDC_BENCHMARK_START);
+      PostMessageW(Win32Hwnd(*this), WM_COMMAND, MAKEWPARAM(IDC_BENCHMARK_START, BN_CLICKED),
                    reinterpret_cast<LPARAM>(start));
     }
     // The first tick comes after the window has painted.
-    SetTimer(this->GetSafeHwnd(), 1, 500, Poll);
+    SetTimer(Win32Hwnd(*this), 1, 500, Poll);
     return focus;
   }
 };

@@ -6,6 +6,8 @@
 #include <boost/beast/http.hpp>
 
 #include <strings.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "publish/submission_parser.h"
 #include "site/http.h"
 
 namespace kelvrane::site::http {
@@ -60,28 +63,10 @@ void Response::set_redirect(const std::string& location, int redirect_status) {
 }
 
 bool DecodeFormComponent(std::string_view text, std::string* out) {
-  out->clear();
-  out->reserve(text.size());
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      *out += ' ';
-    } else if (text[i] == '%') {
-      if (i + 2 >= text.size()) return false;
-      const int high = hex(text[i + 1]), low = hex(text[i + 2]);
-      if (high < 0 || low < 0) return false;
-      *out += static_cast<char>(high * 16 + low);
-      i += 2;
-    } else {
-      *out += text[i];
-    }
-  }
-  return true;
+  // A "+" written as such is a blank; one sent as "%2B" is decoded after.
+  std::string blanks(text);
+  std::replace(blanks.begin(), blanks.end(), '+', ' ');
+  return PercentDecode(blanks, out);
 }
 
 Params ParseForm(std::string_view text) {

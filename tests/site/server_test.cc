@@ -371,6 +371,12 @@ TEST_F(SiteTest, ProcessorsComparedSideBySide) {
   }
 }
 
+TEST(FormTest, PlusIsABlankEscapesAreDecodedAndBrokenPairsLeftOut) {
+  const http::Params form = http::ParseForm("a=1+2&b=%2B%41&c=%4&d&=e&f=%zz&g=x%20y");
+  const http::Params expected = {{"a", "1 2"}, {"b", "+A"}, {"d", ""}, {"", "e"}, {"g", "x y"}};
+  EXPECT_EQ(form, expected);
+}
+
 TEST(ClientAddressTest, ForwardedForOnlyFromTrustedPeers) {
   Store store("sqlite::memory:", 1);
   SiteSettings settings;

@@ -427,6 +427,26 @@ INSTANTIATE_TEST_SUITE_P(BothDatabases, StoreTest,
                            return name;
                          });
 
+// Both databases name a column as the store reads it: a table's column by
+// its own name, an expression by its AS name.
+class SqlRowTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(SqlRowTest, ColumnsAreReadByName) {
+  TestDatabase db(GetParam());
+  if (db.url().empty()) GTEST_SKIP() << "KELVRANE_TEST_POSTGRES_URL is not set";
+  const std::unique_ptr<SqlConnection> c = OpenSqlConnection(db.url());
+  c->Query("CREATE TABLE t (id BIGINT NOT NULL, name TEXT)");
+  c->Query("INSERT INTO t (id, name) VALUES (7, 'seven')");
+  const SqlRows rows = c->Query("SELECT t.name, t.id, COALESCE(NULL, 3) AS fallback FROM t");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(AsInt(rows[0]["id"]), 7);
+  EXPECT_EQ(AsText(rows[0]["name"]), "seven");
+  EXPECT_EQ(AsInt(rows[0]["fallback"]), 3);
+  EXPECT_THROW(rows[0]["missing"], SqlError);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, SqlRowTest, testing::Values("sqlite", "postgresql"));
+
 TEST(QuartilesTest, IntegerMedianAndNearestRankQuartiles) {
   EXPECT_EQ(QuartilesOfSorted({}).median, 0);
   const Quartiles one = QuartilesOfSorted({7});

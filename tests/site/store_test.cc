@@ -23,38 +23,40 @@ class TestDatabase {
  public:
   explicit TestDatabase(const std::string& kind) {
     if (kind == "sqlite") {
-      folder_ = std::filesystem::temp_directory_path() /
-                ("kelvrane-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-      std::filesystem::remove_all(folder_);
-      std::filesystem::create_directories(folder_);
-      url_ = "sqlite:" + (folder_ / "results.db").string();
+      m_folder =
+          std::filesystem::temp_directory_path() /
+          ("kelvrane-store-" + std::to_string(::getpid()) + "-" + std::to_string(m_nCounter++));
+      std::filesystem::remove_all(m_folder);
+      std::filesystem::create_directories(m_folder);
+      m_strUrl = "sqlite:" + (m_folder / "results.db").string();
       return;
     }
     const char* server = std::getenv("KELVRANE_TEST_POSTGRES_URL");
     if (!server || !*server) return;
     // A database per case keeps cases apart without dropping anything shared.
     const std::string name =
-        "store_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++);
-    admin_ = OpenSqlConnection(server);
-    admin_->Query("DROP DATABASE IF EXISTS " + name, {});
-    admin_->Query("CREATE DATABASE " + name, {});
-    name_ = name;
+        "store_" + std::to_string(::getpid()) + "_" + std::to_string(m_nCounter++);
+    m_pAdmin = OpenSqlConnection(server);
+    m_pAdmin->Query("DROP DATABASE IF EXISTS " + name, {});
+    m_pAdmin->Query("CREATE DATABASE " + name, {});
+    m_strName = name;
     std::string url = server;
     const size_t query = url.find('?');
     const size_t slash = url.rfind('/', query);
-    url_ = url.substr(0, slash + 1) + name + (query == std::string::npos ? "" : url.substr(query));
+    m_strUrl =
+        url.substr(0, slash + 1) + name + (query == std::string::npos ? "" : url.substr(query));
   }
   ~TestDatabase() {
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    if (admin_) admin_->Query("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)", {});
+    if (!m_folder.empty()) std::filesystem::remove_all(m_folder);
+    if (m_pAdmin) m_pAdmin->Query("DROP DATABASE IF EXISTS " + m_strName + " WITH (FORCE)", {});
   }
-  const std::string& url() const { return url_; }
+  const std::string& url() const { return m_strUrl; }
 
  private:
-  static inline int counter_ = 0;
-  std::filesystem::path folder_;
-  std::unique_ptr<SqlConnection> admin_;
-  std::string name_, url_;
+  static inline int m_nCounter = 0;
+  std::filesystem::path m_folder;
+  std::unique_ptr<SqlConnection> m_pAdmin;
+  std::string m_strName, m_strUrl;
 };
 
 Submission Result(const std::string& cpu, int32_t threads, int32_t score,

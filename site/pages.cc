@@ -344,6 +344,44 @@ std::string RankingPageLink(std::optional<int64_t> threads, const GroupFilter& k
   return RankingLink(threads) + KindQuery(kind) + "&page=" + std::to_string(page);
 }
 
+// The rows of one page of a ranking: the groups ranked there, with bars
+// against the first, and apart those with too few senders to rank; each
+// list numbered from its own first row. Counts are of every group.
+struct RankingLists {
+  data ranked{data::type::list}, few{data::type::list};
+  int64_t rank = 0, others = 0;      // rows of either kind, on every page
+  int64_t results = 0, counted = 0;  // results, and those in a median
+};
+
+RankingLists RankingListsOf(const std::vector<CpuSummary>& groups, int64_t first, int64_t last) {
+  RankingLists lists;
+  int64_t top = 0;
+  for (const CpuSummary& g : groups) {
+    if (g.senders >= kMinRankedSenders) top = std::max(top, g.q3);
+  }
+  // Bars against the first: the median and the quartile range.
+  const auto percent = [&](int64_t v) {
+    return Num(100.0 * static_cast<double>(v) / static_cast<double>(std::max<int64_t>(1, top)));
+  };
+  for (const CpuSummary& g : groups) {
+    lists.results += g.results;
+    lists.counted += g.ranked;
+    if (g.senders >= kMinRankedSenders) {
+      if (++lists.rank > first && lists.rank <= last) {
+        data d = SummaryData(g);
+        d.set("rank", std::to_string(lists.rank));
+        d.set("bar", percent(g.median));
+        d.set("bar_q1", percent(g.q1));
+        d.set("bar_iqr", percent(g.q3 - g.q1));
+        lists.ranked.push_back(d);
+      }
+    } else if (++lists.others > first && lists.others <= last) {
+      lists.few.push_back(SummaryData(g));
+    }
+  }
+  return lists;
+}
+
 // One group of a processor's page, and the list of the processor's results.
 std::string CpuGroupLink(const std::string& cpu_key, const GroupFilter& kind, int64_t threads) {
   return CpuLink(cpu_key) + "&" + KindQuery(kind) + "&threads=" + std::to_string(threads);
@@ -555,35 +593,12 @@ void Site::RankingPage(const http::Request& req, http::Response& res) {
   // with thousands of models.
   const int64_t page_number = page.value_or(1);
   const int64_t first = (page_number - 1) * kRankingPageSize, last = first + kRankingPageSize;
-  data ranked{data::type::list}, few{data::type::list};
-  int64_t rank = 0, others = 0, results = 0, counted = 0, top = 0;
-  for (const CpuSummary& g : groups) {
-    if (g.senders >= kMinRankedSenders) top = std::max(top, g.q3);
-  }
-  for (const CpuSummary& g : groups) {
-    results += g.results;
-    counted += g.ranked;
-    if (g.senders >= kMinRankedSenders) {
-      if (++rank > first && rank <= last) {
-        data d = SummaryData(g);
-        d.set("rank", std::to_string(rank));
-        // Bars against the first: the median and the quartile range.
-        const auto percent = [&](int64_t v) {
-          return Num(100.0 * static_cast<double>(v) /
-                     static_cast<double>(std::max<int64_t>(1, top)));
-        };
-        d.set("bar", percent(g.median));
-        d.set("bar_q1", percent(g.q1));
-        d.set("bar_iqr", percent(g.q3 - g.q1));
-        ranked.push_back(d);
-      }
-    } else if (++others > first && others <= last) {
-      few.push_back(SummaryData(g));
-    }
-  }
+  const RankingLists lists = RankingListsOf(groups, first, last);
+  const data& ranked = lists.ranked;
+  const data& few = lists.few;
   data values;
   if (page_number > 1) values.set("prev", RankingPageLink(threads, kind, page_number - 1));
-  if (rank > last || others > last)
+  if (lists.rank > last || lists.others > last)
     values.set("next", RankingPageLink(threads, kind, page_number + 1));
   values.set("ranked", ranked);
   values.set("few", few);
@@ -596,8 +611,8 @@ void Site::RankingPage(const http::Request& req, http::Response& res) {
   values.set("kind", KindName(kind));
   values.set("revision", std::to_string(*kind.revision));
   values.set("virtual", *kind.virtual_machine ? "1" : "0");
-  values.set("counted", Grouped(counted));
-  values.set("results", Grouped(results));
+  values.set("counted", Grouped(lists.counted));
+  values.set("results", Grouped(lists.results));
   values.set("threads", threads ? std::to_string(*threads) : "");
   values.set("view",
              threads ? std::to_string(*threads) + " スレッドでの順位"

@@ -46,7 +46,11 @@ class Site {
   std::string ClientAddress(const http::Request& req) const;
 
  private:
+  // Registers every URL the site answers from one table (in server.cc);
+  // the pages themselves are in pages.cc.
   void Routes();
+  // Refusals before routing, error pages, and the headers and log line of
+  // every answer.
   void Guards();
 
   // The pages, one per route of the table in Routes().

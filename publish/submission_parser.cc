@@ -23,23 +23,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool PercentDecode(std::string_view in, std::string* out) {
-  out->clear();
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '%') {
-      out->push_back(in[i]);
-      continue;
-    }
-    if (i + 2 >= in.size()) return false;
-    const int hi = HexDigit(in[i + 1]);
-    const int lo = HexDigit(in[i + 2]);
-    if (hi < 0 || lo < 0) return false;
-    out->push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  return true;
-}
-
 // Calls f(code_point) for each character of text that IsValidUtf8 accepted.
 template <typename F>
 void ForEachCodePoint(std::string_view text, F f) {
@@ -247,6 +230,23 @@ std::optional<int32_t> DecodeCheckValue(int32_t check, uint32_t multiplier, uint
   if (score > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
   if (score * multiplier + addend != static_cast<uint32_t>(check)) return std::nullopt;
   return static_cast<int32_t>(score);
+}
+
+bool PercentDecode(std::string_view in, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '%') {
+      out->push_back(in[i]);
+      continue;
+    }
+    if (i + 2 >= in.size()) return false;
+    const int hi = HexDigit(in[i + 1]);
+    const int lo = HexDigit(in[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    out->push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return true;
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -65,6 +65,11 @@ CheckSettings BuiltInCheckSettings(int64_t max_score_per_thread);
 // 0..INT32_MAX gives it.
 std::optional<int32_t> DecodeCheckValue(int32_t check, uint32_t multiplier, uint32_t addend);
 
+// Undoes every "%XX" escape (hex digits of either case); anything else,
+// "+" included, stays as it is. False on a "%" without two hex digits.
+// The one decoder of URL text, for the submission query and the site's forms.
+bool PercentDecode(std::string_view text, std::string* out);
+
 // Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or
 // values above U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);

@@ -20,22 +20,22 @@ class HeldConnections {
   HeldConnections(const HeldConnections&) = delete;
   HeldConnections& operator=(const HeldConnections&) = delete;
 
-  int idle_open() const { return idle_open_; }  // after the latest round
-  int slow_open() const { return slow_open_; }
-  long reopened() const { return reopened_; }
+  int idle_open() const { return m_nIdleOpen; }  // after the latest round
+  int slow_open() const { return m_nSlowOpen; }
+  long reopened() const { return m_nReopened; }
 
  private:
   int OpenIdle();
   int OpenSlow();
   void Tick();
 
-  int port_;
-  std::vector<int> idle_, slow_;
-  std::vector<size_t> sent_;
-  std::atomic<int> idle_open_{0}, slow_open_{0};
-  std::atomic<long> reopened_{0};
-  std::atomic<bool> stop_{false};
-  std::thread ticker_;
+  int m_nPort;
+  std::vector<int> m_idle, m_slow;
+  std::vector<size_t> m_sent;
+  std::atomic<int> m_nIdleOpen{0}, m_nSlowOpen{0};
+  std::atomic<long> m_nReopened{0};
+  std::atomic<bool> m_bStop{false};
+  std::thread m_ticker;
 };
 
 }  // namespace kelvrane::site

@@ -41,33 +41,33 @@ bool Closed(int fd) {
 
 }  // namespace
 
-HeldConnections::HeldConnections(int port, int idle, int slow) : port_(port) {
-  for (int i = 0; i < idle; ++i) idle_.push_back(OpenIdle());
+HeldConnections::HeldConnections(int port, int idle, int slow) : m_nPort(port) {
+  for (int i = 0; i < idle; ++i) m_idle.push_back(OpenIdle());
   for (int i = 0; i < slow; ++i) {
-    slow_.push_back(OpenSlow());
-    sent_.push_back(0);
+    m_slow.push_back(OpenSlow());
+    m_sent.push_back(0);
   }
   Tick();
-  ticker_ = std::thread([this] {
-    while (!stop_) {
-      for (int i = 0; i < 10 && !stop_; ++i)
+  m_ticker = std::thread([this] {
+    while (!m_bStop) {
+      for (int i = 0; i < 10 && !m_bStop; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (!stop_) Tick();
+      if (!m_bStop) Tick();
     }
   });
 }
 
 HeldConnections::~HeldConnections() {
-  stop_ = true;
-  ticker_.join();
-  for (int fd : idle_)
+  m_bStop = true;
+  m_ticker.join();
+  for (int fd : m_idle)
     if (fd >= 0) ::close(fd);
-  for (int fd : slow_)
+  for (int fd : m_slow)
     if (fd >= 0) ::close(fd);
 }
 
 int HeldConnections::OpenIdle() {
-  const int fd = Connect(port_);
+  const int fd = Connect(m_nPort);
   if (fd < 0) return -1;
   static constexpr char kRequest[] = "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   if (::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) !=
@@ -93,37 +93,37 @@ int HeldConnections::OpenIdle() {
   return fd;
 }
 
-int HeldConnections::OpenSlow() { return Connect(port_); }
+int HeldConnections::OpenSlow() { return Connect(m_nPort); }
 
 void HeldConnections::Tick() {
   int idle_open = 0, slow_open = 0;
-  for (int& fd : idle_) {
+  for (int& fd : m_idle) {
     if (fd >= 0 && Closed(fd)) {
       ::close(fd);
       fd = -1;
     }
     if (fd < 0) {
       fd = OpenIdle();
-      ++reopened_;
+      ++m_nReopened;
     }
     idle_open += fd >= 0;
   }
-  for (size_t i = 0; i < slow_.size(); ++i) {
-    int& fd = slow_[i];
-    if (fd >= 0 && (Closed(fd) || sent_[i] + 1 >= sizeof kSlowRequest)) {
+  for (size_t i = 0; i < m_slow.size(); ++i) {
+    int& fd = m_slow[i];
+    if (fd >= 0 && (Closed(fd) || m_sent[i] + 1 >= sizeof kSlowRequest)) {
       ::close(fd);
       fd = -1;
     }
     if (fd < 0) {
       fd = OpenSlow();
-      sent_[i] = 0;
-      ++reopened_;
+      m_sent[i] = 0;
+      ++m_nReopened;
     }
-    if (fd >= 0 && ::send(fd, kSlowRequest + sent_[i], 1, MSG_NOSIGNAL) == 1) ++sent_[i];
+    if (fd >= 0 && ::send(fd, kSlowRequest + m_sent[i], 1, MSG_NOSIGNAL) == 1) ++m_sent[i];
     slow_open += fd >= 0;
   }
-  idle_open_ = idle_open;
-  slow_open_ = slow_open;
+  m_nIdleOpen = idle_open;
+  m_nSlowOpen = slow_open;
 }
 
 }  // namespace kelvrane::site

@@ -110,7 +110,7 @@ class Server {
   struct Impl;  // the transport's own state, in its source file
 
  private:
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Impl> m_pImpl;
 };
 
 }  // namespace kelvrane::site::http

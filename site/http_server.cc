@@ -6,6 +6,8 @@
 #include <boost/beast/http.hpp>
 
 #include <strings.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "publish/submission_parser.h"
 #include "site/http.h"
 
 namespace kelvrane::site::http {
@@ -60,28 +63,10 @@ void Response::set_redirect(const std::string& location, int redirect_status) {
 }
 
 bool DecodeFormComponent(std::string_view text, std::string* out) {
-  out->clear();
-  out->reserve(text.size());
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      *out += ' ';
-    } else if (text[i] == '%') {
-      if (i + 2 >= text.size()) return false;
-      const int high = hex(text[i + 1]), low = hex(text[i + 2]);
-      if (high < 0 || low < 0) return false;
-      *out += static_cast<char>(high * 16 + low);
-      i += 2;
-    } else {
-      *out += text[i];
-    }
-  }
-  return true;
+  // A "+" written as such is a blank; one sent as "%2B" is decoded after.
+  std::string blanks(text);
+  std::replace(blanks.begin(), blanks.end(), '+', ' ');
+  return PercentDecode(blanks, out);
 }
 
 Params ParseForm(std::string_view text) {
@@ -146,67 +131,67 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(Server::Impl& server, tcp::socket socket)
-      : server_(server),
-        stream_(std::move(socket)),
-        buffer_(server.limits.header_bytes + server.limits.body_bytes + 4096) {
+      : m_server(server),
+        m_stream(std::move(socket)),
+        m_buffer(server.limits.header_bytes + server.limits.body_bytes + 4096) {
     beast::error_code ec;
-    const tcp::endpoint peer = stream_.socket().remote_endpoint(ec);
+    const tcp::endpoint peer = m_stream.socket().remote_endpoint(ec);
     if (!ec) {
       const net::ip::address a = peer.address();
-      peer_ = a.is_v6() && a.to_v6().is_v4_mapped()
-                  ? net::ip::make_address_v4(net::ip::v4_mapped, a.to_v6()).to_string()
-                  : a.to_string();
+      m_strPeer = a.is_v6() && a.to_v6().is_v4_mapped()
+                      ? net::ip::make_address_v4(net::ip::v4_mapped, a.to_v6()).to_string()
+                      : a.to_string();
     }
   }
 
   void Start() {
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
+    net::dispatch(m_stream.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
   }
 
   // On Stop(): a connection that is not being answered is closed now; one
   // being answered closes after its response.
   void CloseIfIdle() {
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-      if (self->reading_) self->stream_.socket().close();
+    net::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
+      if (self->m_bReading) self->m_stream.socket().close();
     });
   }
 
  private:
   void WaitForRequest() {
-    reading_ = true;
-    if (server_.stopping) return Close();
-    if (buffer_.size() > 0) return BeginRequest();
+    m_bReading = true;
+    if (m_server.stopping) return Close();
+    if (m_buffer.size() > 0) return BeginRequest();
     // Waiting for the first byte costs nothing but the socket; the deadline
     // of the request starts with that byte.
-    stream_.expires_after(std::chrono::seconds(server_.limits.idle_seconds));
-    stream_.async_read_some(buffer_.prepare(4096),
-                            [self = shared_from_this()](beast::error_code ec, size_t n) {
-                              if (ec) return self->Close();
-                              self->buffer_.commit(n);
-                              self->BeginRequest();
-                            });
+    m_stream.expires_after(std::chrono::seconds(m_server.limits.idle_seconds));
+    m_stream.async_read_some(m_buffer.prepare(4096),
+                             [self = shared_from_this()](beast::error_code ec, size_t n) {
+                               if (ec) return self->Close();
+                               self->m_buffer.commit(n);
+                               self->BeginRequest();
+                             });
   }
 
   void BeginRequest() {
-    stream_.expires_after(std::chrono::seconds(server_.limits.request_seconds));
-    parser_.emplace();
-    parser_->header_limit(static_cast<uint32_t>(server_.limits.header_bytes));
-    parser_->body_limit(server_.limits.body_bytes);
+    m_stream.expires_after(std::chrono::seconds(m_server.limits.request_seconds));
+    m_parser.emplace();
+    m_parser->header_limit(static_cast<uint32_t>(m_server.limits.header_bytes));
+    m_parser->body_limit(m_server.limits.body_bytes);
     bhttp::async_read_header(
-        stream_, buffer_, *parser_,
+        m_stream, m_buffer, *m_parser,
         [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
   }
 
   void OnHeader(beast::error_code ec) {
     if (ec) return Refuse(ec);
-    const auto& fields = parser_->get();
+    const auto& fields = m_parser->get();
     if (static_cast<size_t>(std::distance(fields.begin(), fields.end())) >
-        server_.limits.header_lines) {
+        m_server.limits.header_lines) {
       return RefuseWith(
-          431, "more than " + std::to_string(server_.limits.header_lines) + " header lines");
+          431, "more than " + std::to_string(m_server.limits.header_lines) + " header lines");
     }
-    if (parser_->is_done()) return OnRequest();
-    bhttp::async_read(stream_, buffer_, *parser_,
+    if (m_parser->is_done()) return OnRequest();
+    bhttp::async_read(m_stream, m_buffer, *m_parser,
                       [self = shared_from_this()](beast::error_code ec, size_t) {
                         if (ec) return self->Refuse(ec);
                         self->OnRequest();
@@ -214,10 +199,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnRequest() {
-    reading_ = false;
-    stream_.expires_never();
+    m_bReading = false;
+    m_stream.expires_never();
     auto req = std::make_shared<Request>();
-    bhttp::request<bhttp::string_body>& in = parser_->get();
+    bhttp::request<bhttp::string_body>& in = m_parser->get();
     req->method = std::string(in.method_string());
     req->target = std::string(in.target());
     const size_t mark = req->target.find('?');
@@ -231,38 +216,38 @@ class Session : public std::enable_shared_from_this<Session> {
         req->get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
       for (auto& [name, value] : ParseForm(req->body)) req->params.emplace(name, value);
     }
-    req->remote_addr = peer_;
-    keep_alive_ = in.keep_alive();
-    head_only_ = req->method == "HEAD";
-    version_ = in.version();
-    parser_.reset();
+    req->remote_addr = m_strPeer;
+    m_bKeepAlive = in.keep_alive();
+    m_bHeadOnly = req->method == "HEAD";
+    m_nVersion = in.version();
+    m_parser.reset();
     // The work guard keeps the network loop running while the handler does.
-    net::post(server_.workers, [self = shared_from_this(), req,
-                                work = net::make_work_guard(stream_.get_executor())] {
-      auto res = std::make_shared<Response>(self->server_.Handle(*req));
+    net::post(m_server.workers, [self = shared_from_this(), req,
+                                 work = net::make_work_guard(m_stream.get_executor())] {
+      auto res = std::make_shared<Response>(self->m_server.Handle(*req));
       net::dispatch(work.get_executor(), [self, res] { self->Write(*res); });
     });
   }
 
   void Write(const Response& res) {
     auto out = std::make_shared<bhttp::response<bhttp::string_body>>();
-    out->version(version_);
+    out->version(m_nVersion);
     out->result(static_cast<unsigned>(res.status));
     for (const auto& [name, value] : res.headers) out->insert(name, value);
     out->body() = res.body;
-    out->keep_alive(keep_alive_ && !server_.stopping);
+    out->keep_alive(m_bKeepAlive && !m_server.stopping);
     out->prepare_payload();
-    if (head_only_) {
+    if (m_bHeadOnly) {
       out->body().clear();
-      head_only_ = false;
+      m_bHeadOnly = false;
     }
     Send(out);
   }
 
   // The headers and body leave in one gathered write.
   void Send(std::shared_ptr<bhttp::response<bhttp::string_body>> out) {
-    stream_.expires_after(std::chrono::seconds(server_.limits.request_seconds));
-    bhttp::async_write(stream_, *out,
+    m_stream.expires_after(std::chrono::seconds(m_server.limits.request_seconds));
+    bhttp::async_write(m_stream, *out,
                        [self = shared_from_this(), out](beast::error_code ec, size_t) {
                          if (ec || !out->keep_alive()) return self->Close();
                          self->WaitForRequest();
@@ -272,18 +257,18 @@ class Session : public std::enable_shared_from_this<Session> {
   void Refuse(beast::error_code ec) {
     // The parser takes in the request line and each complete header line
     // as it goes: no target yet means the request line alone was too long.
-    if (ec == bhttp::error::header_limit && parser_->get().target().empty()) {
+    if (ec == bhttp::error::header_limit && m_parser->get().target().empty()) {
       return RefuseWith(414, "request line over the header limit");
     }
     if (ec == bhttp::error::header_limit)
       return RefuseWith(431,
-                        "headers over " + std::to_string(server_.limits.header_bytes) + " bytes");
+                        "headers over " + std::to_string(m_server.limits.header_bytes) + " bytes");
     if (ec == bhttp::error::body_limit)
-      return RefuseWith(413, "body over " + std::to_string(server_.limits.body_bytes) + " bytes");
+      return RefuseWith(413, "body over " + std::to_string(m_server.limits.body_bytes) + " bytes");
     if (ec == beast::error::timeout) {
-      server_.Refused(
-          "request not complete within " + std::to_string(server_.limits.request_seconds) + " s",
-          peer_);
+      m_server.Refused(
+          "request not complete within " + std::to_string(m_server.limits.request_seconds) + " s",
+          m_strPeer);
       return Close();
     }
     if (ec == bhttp::error::end_of_stream || ec == net::error::eof ||
@@ -295,13 +280,13 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void RefuseWith(int status, const std::string& reason) {
-    reading_ = false;
-    server_.Refused(reason, peer_);
+    m_bReading = false;
+    m_server.Refused(reason, m_strPeer);
     Request req;
     Response res;
     res.status = status;
-    if (server_.error_handler) server_.error_handler(req, res);
-    if (server_.post_routing) server_.post_routing(req, res);
+    if (m_server.error_handler) m_server.error_handler(req, res);
+    if (m_server.post_routing) m_server.post_routing(req, res);
     auto out = std::make_shared<bhttp::response<bhttp::string_body>>();
     out->version(11);
     out->result(static_cast<unsigned>(status));
@@ -313,21 +298,21 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Close() {
-    reading_ = false;
+    m_bReading = false;
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.socket().close(ignored);
-    std::lock_guard lock(server_.sessions_mutex);
-    server_.sessions.erase(shared_from_this());
+    m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    m_stream.socket().close(ignored);
+    std::lock_guard lock(m_server.sessions_mutex);
+    m_server.sessions.erase(shared_from_this());
   }
 
-  Server::Impl& server_;
-  beast::tcp_stream stream_;
-  beast::flat_buffer buffer_;
-  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
-  std::string peer_;
-  bool reading_ = false, keep_alive_ = false, head_only_ = false;
-  unsigned version_ = 11;
+  Server::Impl& m_server;
+  beast::tcp_stream m_stream;
+  beast::flat_buffer m_buffer;
+  std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
+  std::string m_strPeer;
+  bool m_bReading = false, m_bKeepAlive = false, m_bHeadOnly = false;
+  unsigned m_nVersion = 11;
 };
 
 }  // namespace
@@ -383,79 +368,81 @@ Response Server::Impl::Handle(const Request& req) {
   return res;
 }
 
-Server::Server(ServerLimits limits) : impl_(std::make_unique<Impl>(limits)) {}
+Server::Server(ServerLimits limits) : m_pImpl(std::make_unique<Impl>(limits)) {}
 
 Server::~Server() {
   Stop();
-  impl_->workers.join();
+  m_pImpl->workers.join();
 }
 
 void Server::Get(const std::string& path, Handler handler) {
-  impl_->get_routes[path] = std::move(handler);
+  m_pImpl->get_routes[path] = std::move(handler);
 }
 void Server::Post(const std::string& path, Handler handler) {
-  impl_->post_routes[path] = std::move(handler);
+  m_pImpl->post_routes[path] = std::move(handler);
 }
 void Server::set_pre_routing_handler(std::function<void(const Request&, Response&)> handler) {
-  impl_->pre_routing = std::move(handler);
+  m_pImpl->pre_routing = std::move(handler);
 }
-void Server::set_error_handler(Handler handler) { impl_->error_handler = std::move(handler); }
+void Server::set_error_handler(Handler handler) { m_pImpl->error_handler = std::move(handler); }
 void Server::set_exception_handler(
     std::function<void(const Request&, Response&, std::exception_ptr)> handler) {
-  impl_->exception_handler = std::move(handler);
+  m_pImpl->exception_handler = std::move(handler);
 }
-void Server::set_post_routing_handler(Handler handler) { impl_->post_routing = std::move(handler); }
+void Server::set_post_routing_handler(Handler handler) {
+  m_pImpl->post_routing = std::move(handler);
+}
 void Server::set_refusal_logger(
     std::function<void(const std::string&, const std::string&)> logger) {
-  impl_->refusal_logger = std::move(logger);
+  m_pImpl->refusal_logger = std::move(logger);
 }
 
 bool Server::Bind(const std::string& host, int port, std::string* error) {
   beast::error_code ec;
-  tcp::resolver resolver(impl_->ioc);
+  tcp::resolver resolver(m_pImpl->ioc);
   const auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive, ec);
   if (ec || found.empty()) {
     *error = "cannot resolve " + host + (ec ? ": " + ec.message() : std::string());
     return false;
   }
   const tcp::endpoint endpoint = found.begin()->endpoint();
-  tcp::acceptor& a = impl_->acceptor;
+  tcp::acceptor& a = m_pImpl->acceptor;
   a.open(endpoint.protocol(), ec);
   // SO_REUSEADDR only lets a restarted site take its port back from
   // connections in TIME_WAIT; on Linux it never lets two listeners share an
   // address (SO_REUSEPORT would, and is not set).
   if (!ec) a.set_option(net::socket_base::reuse_address(true), ec);
   if (!ec) a.bind(endpoint, ec);
-  if (!ec) a.listen(impl_->limits.backlog, ec);
+  if (!ec) a.listen(m_pImpl->limits.backlog, ec);
   if (ec) {
     *error = ec.message();
     beast::error_code ignored;
     a.close(ignored);
     return false;
   }
-  impl_->port = a.local_endpoint().port();
+  m_pImpl->port = a.local_endpoint().port();
   return true;
 }
 
-int Server::port() const { return impl_->port; }
+int Server::port() const { return m_pImpl->port; }
 
 bool Server::Serve() {
-  if (!impl_->acceptor.is_open()) return false;
+  if (!m_pImpl->acceptor.is_open()) return false;
   // A Stop() before this point is still honoured: its closing is queued.
-  if (!impl_->stopping) impl_->Accept();
+  if (!m_pImpl->stopping) m_pImpl->Accept();
   std::vector<std::thread> network;
-  for (int i = 1; i < std::max(1, impl_->limits.network_threads); ++i) {
-    network.emplace_back([this] { impl_->ioc.run(); });
+  for (int i = 1; i < std::max(1, m_pImpl->limits.network_threads); ++i) {
+    network.emplace_back([this] { m_pImpl->ioc.run(); });
   }
-  impl_->ioc.run();
+  m_pImpl->ioc.run();
   for (std::thread& t : network) t.join();
-  impl_->workers.join();
+  m_pImpl->workers.join();
   return true;
 }
 
 void Server::Stop() {
-  if (impl_->stopping.exchange(true)) return;
-  net::post(impl_->ioc, [impl = impl_.get()] {
+  if (m_pImpl->stopping.exchange(true)) return;
+  net::post(m_pImpl->ioc, [impl = m_pImpl.get()] {
     beast::error_code ignored;
     impl->acceptor.close(ignored);
     impl->accept_pause.cancel();

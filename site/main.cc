@@ -16,10 +16,10 @@
 #include "site/server.h"
 #include "site/store.h"
 
-using namespace kelvrane;
-using namespace kelvrane::site;
+namespace kelvrane::site {
+namespace {
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   SiteOptions options;
   std::string error;
   if (!ParseSiteOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
@@ -157,3 +157,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
+
+}  // namespace
+}  // namespace kelvrane::site
+
+int main(int argc, char** argv) { return kelvrane::site::Main(argc, argv); }

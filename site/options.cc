@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
+
+#include "site/whole_number.h"
 
 namespace kelvrane::site {
 namespace {
 
 bool ParseInt(const std::string& text, int64_t min, int64_t max, int64_t* value) {
-  if (text.empty() || text.size() > 18) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  const int64_t v = std::stoll(text);
-  if (v < min || v > max) return false;
-  *value = v;
-  return true;
+  const std::optional<int64_t> v = ParseWholeNumber(text, min, max);
+  if (v) *value = *v;
+  return v.has_value();
 }
 
 }  // namespace

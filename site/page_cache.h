@@ -22,16 +22,16 @@ struct CachedPage {
 class PageCache {
  public:
   // At most this many bytes of pages; beyond it the cache starts afresh.
-  explicit PageCache(size_t max_bytes = 32 * 1024 * 1024) : max_bytes_(max_bytes) {}
+  explicit PageCache(size_t max_bytes = 32 * 1024 * 1024) : m_nMaxBytes(max_bytes) {}
 
   std::optional<CachedPage> Find(const std::string& key, int64_t generation);
   void Keep(const std::string& key, int64_t generation, CachedPage page);
 
  private:
-  std::mutex mutex_;
-  std::unordered_map<std::string, CachedPage> pages_;
-  int64_t generation_ = -1;
-  size_t bytes_ = 0, max_bytes_;
+  std::mutex m_mutex;
+  std::unordered_map<std::string, CachedPage> m_pages;
+  int64_t m_nGeneration = -1;
+  size_t m_nBytes = 0, m_nMaxBytes;
 };
 
 }  // namespace kelvrane::site

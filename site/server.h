@@ -36,7 +36,7 @@ class Site {
   // Binds exclusively; false (with *error saying why) when the address
   // cannot be used. Port 0 picks a free one.
   bool Bind(const std::string& host, int port, std::string* error = nullptr);
-  int port() const { return port_; }
+  int port() const { return m_nPort; }
   // Serves until Stop(); requests in flight are finished first.
   bool Serve();
   void Stop();
@@ -46,8 +46,26 @@ class Site {
   std::string ClientAddress(const http::Request& req) const;
 
  private:
+  // Registers every URL the site answers from one table (in server.cc);
+  // the pages themselves are in pages.cc.
   void Routes();
+  // Refusals before routing, error pages, and the headers and log line of
+  // every answer.
   void Guards();
+
+  // The pages, one per route of the table in Routes().
+  void HealthPage(const http::Request& req, http::Response& res);
+  void TopPage(const http::Request& req, http::Response& res);
+  void ConfirmationPage(const http::Request& req, http::Response& res);
+  void StoreConfirmed(const http::Request& req, http::Response& res);
+  void ListPage(const http::Request& req, http::Response& res);
+  void RankingPage(const http::Request& req, http::Response& res);
+  void CpuPage(const http::Request& req, http::Response& res);
+  void ComparePage(const http::Request& req, http::Response& res);
+  void ResultPage(const http::Request& req, http::Response& res);
+  void ResultsApi(const http::Request& req, http::Response& res);
+  void CpusApi(const http::Request& req, http::Response& res);
+
   int64_t Now() const;
   // A GET page that depends only on its URL and the stored results, kept
   // until a result is stored, hidden or shown again.
@@ -55,15 +73,15 @@ class Site {
   void Log(const std::string& line) const;
   bool Writable();
 
-  Store& store_;
-  SiteSettings settings_;
-  http::Server server_;
-  PageCache cache_;
-  std::mutex health_mutex_;
-  int64_t health_checked_ = -1;
-  bool health_writable_ = false;
-  std::string health_failure_;
-  int port_ = 0;
+  Store& m_store;
+  SiteSettings m_settings;
+  http::Server m_server;
+  PageCache m_cache;
+  std::mutex m_healthMutex;
+  int64_t m_nHealthChecked = -1;
+  bool m_bHealthWritable = false;
+  std::string m_strHealthFailure;
+  int m_nPort = 0;
 };
 
 }  // namespace kelvrane::site

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace kelvrane::site {
 namespace {
@@ -11,21 +12,21 @@ namespace {
 class SqliteConnection : public SqlConnection {
  public:
   explicit SqliteConnection(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_,
+    if (sqlite3_open_v2(path.c_str(), &m_pDb,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
-      const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
+      const std::string message = m_pDb ? sqlite3_errmsg(m_pDb) : "out of memory";
+      sqlite3_close(m_pDb);
       throw SqlError("cannot open " + path + ": " + message);
     }
-    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_busy_timeout(m_pDb, 10000);
     Query("PRAGMA journal_mode=WAL", {});
     Query("PRAGMA synchronous=NORMAL", {});
     Query("PRAGMA cache_size=-65536",
           {});  // 64 MiB: the indexes of a million results stay in memory
     Query("PRAGMA foreign_keys=ON", {});
   }
-  ~SqliteConnection() override { sqlite3_close(db_); }
+  ~SqliteConnection() override { sqlite3_close(m_pDb); }
 
   SqlDialect dialect() const override { return SqlDialect::kSqlite; }
 
@@ -41,7 +42,7 @@ class SqliteConnection : public SqlConnection {
         text[i] = '?';
     }
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &stmt, nullptr) !=
+    if (sqlite3_prepare_v2(m_pDb, text.data(), static_cast<int>(text.size()), &stmt, nullptr) !=
         SQLITE_OK) {
       Fail(" in: " + text);
     }
@@ -63,13 +64,15 @@ class SqliteConnection : public SqlConnection {
         sqlite3_bind_null(stmt, i);
       }
     }
+    const int columns = sqlite3_column_count(stmt);
+    auto names = std::make_shared<std::vector<std::string>>();
+    for (int c = 0; c < columns; ++c) names->emplace_back(sqlite3_column_name(stmt, c));
     SqlRows rows;
     for (;;) {
       const int rc = sqlite3_step(stmt);
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW) Fail("");
-      SqlRow row;
-      const int columns = sqlite3_column_count(stmt);
+      std::vector<SqlValue> row;
       row.reserve(static_cast<size_t>(columns));
       for (int c = 0; c < columns; ++c) {
         switch (sqlite3_column_type(stmt, c)) {
@@ -86,7 +89,7 @@ class SqliteConnection : public SqlConnection {
           }
         }
       }
-      rows.push_back(std::move(row));
+      rows.emplace_back(names, std::move(row));
     }
     return rows;
   }
@@ -97,8 +100,8 @@ class SqliteConnection : public SqlConnection {
   // A full disk, an I/O error or a lock held too long pass; anything else is
   // the statement's own fault.
   [[noreturn]] void Fail(const std::string& where) {
-    const std::string message = std::string("sqlite: ") + sqlite3_errmsg(db_) + where;
-    switch (sqlite3_errcode(db_)) {
+    const std::string message = std::string("sqlite: ") + sqlite3_errmsg(m_pDb) + where;
+    switch (sqlite3_errcode(m_pDb)) {
       case SQLITE_FULL:
       case SQLITE_IOERR:
       case SQLITE_BUSY:
@@ -111,22 +114,22 @@ class SqliteConnection : public SqlConnection {
     }
   }
 
-  sqlite3* db_ = nullptr;
+  sqlite3* m_pDb = nullptr;
 };
 
 constexpr Oid kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23;
 
 class PostgresConnection : public SqlConnection {
  public:
-  explicit PostgresConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
-    if (PQstatus(conn_) != CONNECTION_OK) {
-      const std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
-      PQfinish(conn_);
+  explicit PostgresConnection(const std::string& url) : m_pConnection(PQconnectdb(url.c_str())) {
+    if (PQstatus(m_pConnection) != CONNECTION_OK) {
+      const std::string message = m_pConnection ? PQerrorMessage(m_pConnection) : "out of memory";
+      PQfinish(m_pConnection);
       throw SqlError("cannot open the PostgreSQL database: " + message);
     }
-    PQclear(PQexec(conn_, "SET client_min_messages TO warning"));
+    PQclear(PQexec(m_pConnection, "SET client_min_messages TO warning"));
   }
-  ~PostgresConnection() override { PQfinish(conn_); }
+  ~PostgresConnection() override { PQfinish(m_pConnection); }
 
   SqlDialect dialect() const override { return SqlDialect::kPostgres; }
 
@@ -134,31 +137,31 @@ class PostgresConnection : public SqlConnection {
     const bool begins = sql == "BEGIN", ends = sql == "COMMIT" || sql == "ROLLBACK";
     // A statement outside a transaction that only reads, or the start of
     // one, can run again on a new connection without doing anything twice.
-    const bool repeatable = !in_transaction_ && (begins || sql.rfind("SELECT", 0) == 0);
-    if (PQstatus(conn_) == CONNECTION_BAD) {
+    const bool repeatable = !m_bInTransaction && (begins || sql.rfind("SELECT", 0) == 0);
+    if (PQstatus(m_pConnection) == CONNECTION_BAD) {
       // A transaction cut off is gone: never finish it on a new connection.
-      if (in_transaction_ || ends) {
-        in_transaction_ = false;
+      if (m_bInTransaction || ends) {
+        m_bInTransaction = false;
         throw SqlUnavailable("postgresql: the connection was lost during a transaction");
       }
       Reconnect();
     }
-    if (ends) in_transaction_ = false;
+    if (ends) m_bInTransaction = false;
     try {
       SqlRows rows = Run(sql, params);
-      if (begins) in_transaction_ = true;
+      if (begins) m_bInTransaction = true;
       return rows;
     } catch (const SqlError&) {
-      if (PQstatus(conn_) != CONNECTION_BAD) throw;
-      const bool lost_transaction = in_transaction_;
-      in_transaction_ = false;
+      if (PQstatus(m_pConnection) != CONNECTION_BAD) throw;
+      const bool lost_transaction = m_bInTransaction;
+      m_bInTransaction = false;
       if (!repeatable || lost_transaction) {
         throw SqlUnavailable("postgresql: the connection was lost" +
                              std::string(lost_transaction ? " during a transaction" : ""));
       }
       Reconnect();
       SqlRows rows = Run(sql, params);
-      if (begins) in_transaction_ = true;
+      if (begins) m_bInTransaction = true;
       return rows;
     }
   }
@@ -167,12 +170,12 @@ class PostgresConnection : public SqlConnection {
 
  private:
   void Reconnect() {
-    PQreset(conn_);
-    if (PQstatus(conn_) != CONNECTION_OK) {
+    PQreset(m_pConnection);
+    if (PQstatus(m_pConnection) != CONNECTION_OK) {
       throw SqlUnavailable(std::string("postgresql: cannot reconnect: ") +
-                           FirstLine(PQerrorMessage(conn_)));
+                           FirstLine(PQerrorMessage(m_pConnection)));
     }
-    PQclear(PQexec(conn_, "SET client_min_messages TO warning"));
+    PQclear(PQexec(m_pConnection, "SET client_min_messages TO warning"));
   }
 
   static std::string FirstLine(const char* text) {
@@ -195,8 +198,8 @@ class PostgresConnection : public SqlConnection {
       }
     }
     const std::string text(sql);
-    PGresult* result = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr,
-                                    values.data(), nullptr, nullptr, 0);
+    PGresult* result = PQexecParams(m_pConnection, text.c_str(), static_cast<int>(params.size()),
+                                    nullptr, values.data(), nullptr, nullptr, 0);
     struct Clear {
       PGresult* r;
       ~Clear() { PQclear(r); }
@@ -205,14 +208,16 @@ class PostgresConnection : public SqlConnection {
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
       const std::string message =
           std::string("postgresql: ") + PQresultErrorMessage(result) + " in: " + text;
-      if (PQstatus(conn_) == CONNECTION_BAD) throw SqlUnavailable(message);
+      if (PQstatus(m_pConnection) == CONNECTION_BAD) throw SqlUnavailable(message);
       throw SqlError(message);
     }
     SqlRows rows;
     const int n = PQntuples(result), columns = PQnfields(result);
+    auto names = std::make_shared<std::vector<std::string>>();
+    for (int c = 0; c < columns; ++c) names->emplace_back(PQfname(result, c));
     rows.reserve(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r) {
-      SqlRow row;
+      std::vector<SqlValue> row;
       row.reserve(static_cast<size_t>(columns));
       for (int c = 0; c < columns; ++c) {
         if (PQgetisnull(result, r, c)) {
@@ -227,16 +232,23 @@ class PostgresConnection : public SqlConnection {
           row.emplace_back(std::string(v, static_cast<size_t>(PQgetlength(result, r, c))));
         }
       }
-      rows.push_back(std::move(row));
+      rows.emplace_back(names, std::move(row));
     }
     return rows;
   }
 
-  PGconn* conn_;
-  bool in_transaction_ = false;
+  PGconn* m_pConnection;
+  bool m_bInTransaction = false;
 };
 
 }  // namespace
+
+const SqlValue& SqlRow::operator[](std::string_view column) const {
+  for (size_t i = 0; i < m_pColumns->size(); ++i) {
+    if ((*m_pColumns)[i] == column) return m_values[i];
+  }
+  throw SqlError("no column \"" + std::string(column) + "\" in the answer");
+}
 
 int64_t AsInt(const SqlValue& value) {
   if (std::holds_alternative<int64_t>(value)) return std::get<int64_t>(value);

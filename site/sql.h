@@ -15,13 +15,33 @@
 namespace kelvrane::site {
 
 using SqlValue = std::variant<std::monostate, int64_t, std::string>;
-using SqlRow = std::vector<SqlValue>;
-using SqlRows = std::vector<SqlRow>;
 
 class SqlError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// One row of a statement's answer. A row of several columns is read by
+// column name, so a column added to or moved in a SELECT cannot shift what
+// another field reads. The name is the column's own ("r.score" is "score")
+// or its AS name; both databases give it as written when it is lower-case.
+class SqlRow {
+ public:
+  SqlRow(std::shared_ptr<const std::vector<std::string>> columns, std::vector<SqlValue> values)
+      : m_pColumns(std::move(columns)), m_values(std::move(values)) {}
+
+  // Throws SqlError when the statement has no such column.
+  const SqlValue& operator[](std::string_view column) const;
+  // By position: for answers of one column (a count, an id).
+  const SqlValue& at(size_t index) const { return m_values.at(index); }
+  // row[0] would otherwise read a column named by a null pointer.
+  const SqlValue& operator[](size_t index) const = delete;
+
+ private:
+  std::shared_ptr<const std::vector<std::string>> m_pColumns;  // shared by a statement's rows
+  std::vector<SqlValue> m_values;
+};
+using SqlRows = std::vector<SqlRow>;
 
 // The database cannot be reached or written for now (a restarting server,
 // a full disk): worth trying again later, unlike a faulty statement.
@@ -59,25 +79,25 @@ std::unique_ptr<SqlConnection> OpenSqlConnection(const std::string& url);
 // Commits on Done(), rolls back when left by an exception.
 class WriteTransaction {
  public:
-  explicit WriteTransaction(SqlConnection& c) : c_(c) { c_.BeginWrite(); }
+  explicit WriteTransaction(SqlConnection& c) : m_connection(c) { m_connection.BeginWrite(); }
   ~WriteTransaction() {
-    if (!done_) {
+    if (!m_bDone) {
       try {
-        c_.Rollback();
+        m_connection.Rollback();
       } catch (...) {
       }
     }
   }
   void Done() {
-    c_.Commit();
-    done_ = true;
+    m_connection.Commit();
+    m_bDone = true;
   }
   WriteTransaction(const WriteTransaction&) = delete;
   WriteTransaction& operator=(const WriteTransaction&) = delete;
 
  private:
-  SqlConnection& c_;
-  bool done_ = false;
+  SqlConnection& m_connection;
+  bool m_bDone = false;
 };
 
 }  // namespace kelvrane::site

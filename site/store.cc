@@ -152,7 +152,8 @@ constexpr char kResultSelect[] =
     "SELECT r.id, r.handle, r.cpu, r.os, r.clock, r.processors, r.threads, r.score, r.received_at, "
     "r.cpu_key, "
     "r.version, r.revision, r.kernel, r.disturbed, r.spread_tenths, r.vm, r.counted, r.hidden, "
-    "COALESCE(m.outlier, 0) FROM results r LEFT JOIN sender_medians m ON m.cpu_key = r.cpu_key AND "
+    "COALESCE(m.outlier, 0) AS outlier FROM results r LEFT JOIN sender_medians m ON m.cpu_key = "
+    "r.cpu_key AND "
     "m.threads = r.threads AND m.revision = r.revision AND m.on_vm = r.on_vm AND m.sender_key = "
     "r.sender_key";
 
@@ -174,23 +175,23 @@ SqlValue NullOr(const std::optional<bool>& v) {
 
 StoredResult ReadResult(const SqlRow& r) {
   StoredResult out;
-  out.id = AsInt(r[0]);
-  out.handle = AsText(r[1]);
-  out.cpu = AsText(r[2]);
-  out.os = AsText(r[3]);
-  out.clock = AsText(r[4]);
-  out.cpu_key = AsText(r[9]);
-  out.processors = AsInt(r[5]);
-  out.threads = AsInt(r[6]);
-  out.score = AsInt(r[7]);
-  out.received_at = AsInt(r[8]);
-  out.version = OptText(r[10]);
-  out.revision = AsInt(r[11]);
-  out.kernel = OptText(r[12]);
-  out.disturbed = OptBool(r[13]);
-  out.spread_tenths = OptInt(r[14]);
-  out.virtual_machine = OptBool(r[15]);
-  out.ranked = AsInt(r[16]) == 1 && AsInt(r[17]) == 0 && AsInt(r[18]) == 0;
+  out.id = AsInt(r["id"]);
+  out.handle = AsText(r["handle"]);
+  out.cpu = AsText(r["cpu"]);
+  out.os = AsText(r["os"]);
+  out.clock = AsText(r["clock"]);
+  out.cpu_key = AsText(r["cpu_key"]);
+  out.processors = AsInt(r["processors"]);
+  out.threads = AsInt(r["threads"]);
+  out.score = AsInt(r["score"]);
+  out.received_at = AsInt(r["received_at"]);
+  out.version = OptText(r["version"]);
+  out.revision = AsInt(r["revision"]);
+  out.kernel = OptText(r["kernel"]);
+  out.disturbed = OptBool(r["disturbed"]);
+  out.spread_tenths = OptInt(r["spread_tenths"]);
+  out.virtual_machine = OptBool(r["vm"]);
+  out.ranked = AsInt(r["counted"]) == 1 && AsInt(r["hidden"]) == 0 && AsInt(r["outlier"]) == 0;
   return out;
 }
 
@@ -201,9 +202,20 @@ std::vector<CpuSummary> ReadSummaries(const SqlRows& rows) {
   std::vector<CpuSummary> out;
   out.reserve(rows.size());
   for (const SqlRow& r : rows) {
-    out.push_back(CpuSummary{AsText(r[0]), AsInt(r[1]), AsInt(r[2]), AsInt(r[3]) != 0, AsInt(r[4]),
-                             AsInt(r[5]), AsInt(r[6]), AsInt(r[7]), AsInt(r[8]), AsInt(r[9]),
-                             AsInt(r[10]), AsInt(r[11])});
+    CpuSummary g;
+    g.cpu = AsText(r["cpu_key"]);
+    g.threads = AsInt(r["threads"]);
+    g.revision = AsInt(r["revision"]);
+    g.virtual_machine = AsInt(r["on_vm"]) != 0;
+    g.processors = AsInt(r["processors"]);
+    g.results = AsInt(r["results"]);
+    g.ranked = AsInt(r["ranked"]);
+    g.senders = AsInt(r["senders"]);
+    g.median = AsInt(r["median"]);
+    g.q1 = AsInt(r["q1"]);
+    g.q3 = AsInt(r["q3"]);
+    g.best = AsInt(r["best"]);
+    out.push_back(std::move(g));
   }
   return out;
 }
@@ -318,7 +330,7 @@ void RefreshGroup(SqlConnection& c, const GroupKey& g, const std::string& sender
                    " AND sender_key = $5 AND hidden = 0 ORDER BY score",
                g.Params({sender}))) {
     ++results;
-    if (AsInt(r[1]) == 1) counted.push_back(AsInt(r[0]));
+    if (AsInt(r["counted"]) == 1) counted.push_back(AsInt(r["score"]));
   }
   if (results == 0) {
     c.Query(std::string("DELETE FROM sender_medians WHERE ") + kGroupWhere + " AND sender_key = $5",
@@ -341,8 +353,8 @@ void RefreshGroup(SqlConnection& c, const GroupKey& g, const std::string& sender
                            "sender_medians WHERE ") +
                    kGroupWhere,
                g.Params())) {
-    rows.push_back(SenderRow{AsText(r[0]), AsInt(r[1]), AsInt(r[2]), AsInt(r[3]), AsInt(r[4]),
-                             AsInt(r[5]) != 0});
+    rows.push_back(SenderRow{AsText(r["sender_key"]), AsInt(r["results"]), AsInt(r["counted"]),
+                             AsInt(r["median"]), AsInt(r["best"]), AsInt(r["outlier"]) != 0});
     was_outlier.push_back(rows.back().outlier);
   }
   MarkOutliers(rows);
@@ -409,20 +421,20 @@ Quartiles QuartilesOfSorted(const std::vector<int64_t>& v) {
 
 class Store::Lease {
  public:
-  explicit Lease(Store& s) : store_(s), c_(s.Acquire()) {}
-  ~Lease() { store_.Release(std::move(c_)); }
-  SqlConnection& operator*() { return *c_; }
-  SqlConnection* operator->() { return c_.get(); }
+  explicit Lease(Store& s) : m_store(s), m_pConnection(s.Acquire()) {}
+  ~Lease() { m_store.Release(std::move(m_pConnection)); }
+  SqlConnection& operator*() { return *m_pConnection; }
+  SqlConnection* operator->() { return m_pConnection.get(); }
 
  private:
-  Store& store_;
-  std::unique_ptr<SqlConnection> c_;
+  Store& m_store;
+  std::unique_ptr<SqlConnection> m_pConnection;
 };
 
 Store::Store(const std::string& url, int connections) {
-  for (int i = 0; i < std::max(1, connections); ++i) pool_.push_back(OpenSqlConnection(url));
-  Migrate(*pool_.front());
-  Analyze(*pool_.front());
+  for (int i = 0; i < std::max(1, connections); ++i) m_pool.push_back(OpenSqlConnection(url));
+  Migrate(*m_pool.front());
+  Analyze(*m_pool.front());
 }
 
 void Store::Analyze(SqlConnection& c) {
@@ -436,26 +448,26 @@ void Store::Analyze(SqlConnection& c) {
 Store::~Store() = default;
 
 std::unique_ptr<SqlConnection> Store::Acquire() {
-  std::unique_lock lock(mutex_);
-  available_.wait(lock, [&] { return !pool_.empty(); });
-  auto c = std::move(pool_.back());
-  pool_.pop_back();
+  std::unique_lock lock(m_mutex);
+  m_available.wait(lock, [&] { return !m_pool.empty(); });
+  auto c = std::move(m_pool.back());
+  m_pool.pop_back();
   return c;
 }
 
 void Store::Release(std::unique_ptr<SqlConnection> c) {
   {
-    std::lock_guard lock(mutex_);
-    pool_.push_back(std::move(c));
+    std::lock_guard lock(m_mutex);
+    m_pool.push_back(std::move(c));
   }
-  available_.notify_one();
+  m_available.notify_one();
 }
 
 std::unique_lock<std::mutex> Store::WriterTurn(SqlConnection& c) {
   // SQLite has one writer at a time anyway; waiting here instead of in its
   // busy handler (which sleeps in steps of milliseconds) keeps the queue
   // moving. PostgreSQL writers of different processors run side by side.
-  if (c.dialect() == SqlDialect::kSqlite) return std::unique_lock(writer_mutex_);
+  if (c.dialect() == SqlDialect::kSqlite) return std::unique_lock(m_writerMutex);
   return {};
 }
 
@@ -502,7 +514,7 @@ InsertOutcome Store::Insert(const Submission& s, const std::string& sender_key,
         {sender_key, now - 3600, content});
   }
   if (!found.empty()) {
-    *id = AsInt(found[0][0]);
+    *id = AsInt(found[0]["id"]);
     return InsertOutcome::kAlreadyStored;
   }
   if (rate_limit > 0) {
@@ -549,7 +561,7 @@ InsertOutcome Store::Insert(const Submission& s, const std::string& sender_key,
     *id = AsInt(c->Query("SELECT id FROM results WHERE token = $1", {token}).at(0).at(0));
     return InsertOutcome::kAlreadyStored;
   }
-  *id = AsInt(inserted[0][0]);
+  *id = AsInt(inserted[0]["id"]);
   RefreshGroup(*c, group, sender_key);
   CountChange(*c);
   tx.Done();
@@ -582,7 +594,7 @@ std::vector<StoredResult> Store::ListResults(const ResultFilter& f) {
          c->Query("SELECT DISTINCT cpu_key FROM cpu_summary WHERE results > 0 AND "
                   "lower(cpu_key) LIKE $1 ESCAPE '\\' ORDER BY cpu_key LIMIT 200",
                   {pattern})) {
-      params.emplace_back(AsText(r[0]));
+      params.emplace_back(AsText(r["cpu_key"]));
       keys += (keys.empty() ? "$" : ", $") + std::to_string(params.size());
     }
     if (keys.empty()) return {};
@@ -662,7 +674,7 @@ std::vector<GroupFilter> Store::GroupKinds() {
        c->Query("SELECT DISTINCT revision, on_vm FROM cpu_summary WHERE results > 0 "
                 "ORDER BY revision DESC, on_vm",
                 {})) {
-    out.push_back(GroupFilter{AsInt(r[0]), AsInt(r[1]) != 0});
+    out.push_back(GroupFilter{AsInt(r["revision"]), AsInt(r["on_vm"]) != 0});
   }
   return out;
 }
@@ -685,7 +697,7 @@ std::vector<int64_t> Store::CpuScores(const std::string& cpu_key, int64_t thread
   Lease c(*this);
   std::vector<int64_t> out;
   for (const SqlRow& r : c->Query(sql + " ORDER BY r.score", g.Params()))
-    out.push_back(AsInt(r[0]));
+    out.push_back(AsInt(r["score"]));
   return out;
 }
 
@@ -711,10 +723,12 @@ bool Store::SetHidden(int64_t id, bool hidden) {
       "SELECT cpu_key, threads, revision, on_vm, sender_key, processors FROM results WHERE id = $1",
       {id});
   if (rows.empty()) return false;
-  const GroupKey group{AsText(rows[0][0]), AsInt(rows[0][1]), AsInt(rows[0][2]), AsInt(rows[0][3])};
-  LockGroup(*c, group, AsInt(rows[0][5]));
+  const SqlRow& found = rows[0];
+  const GroupKey group{AsText(found["cpu_key"]), AsInt(found["threads"]), AsInt(found["revision"]),
+                       AsInt(found["on_vm"])};
+  LockGroup(*c, group, AsInt(found["processors"]));
   c->Query("UPDATE results SET hidden = $2 WHERE id = $1", {id, int64_t{hidden ? 1 : 0}});
-  RefreshGroup(*c, group, AsText(rows[0][4]));
+  RefreshGroup(*c, group, AsText(found["sender_key"]));
   CountChange(*c);
   tx.Done();
   return true;
@@ -809,7 +823,8 @@ void Store::RebuildSummaries(SqlConnection& c) {
   // One group at a time, so memory stays bounded however many rows.
   for (const SqlRow& k :
        c.Query("SELECT DISTINCT cpu_key, threads, revision, on_vm FROM results", {})) {
-    const GroupKey g{AsText(k[0]), AsInt(k[1]), AsInt(k[2]), AsInt(k[3])};
+    const GroupKey g{AsText(k["cpu_key"]), AsInt(k["threads"]), AsInt(k["revision"]),
+                     AsInt(k["on_vm"])};
     struct Scores {
       std::vector<int64_t> counted;
       int64_t results = 0;
@@ -820,10 +835,10 @@ void Store::RebuildSummaries(SqlConnection& c) {
          c.Query(std::string("SELECT sender_key, score, counted, processors FROM results WHERE ") +
                      kGroupWhere + " AND hidden = 0",
                  g.Params())) {
-      Scores& s = by_sender[AsText(r[0])];
+      Scores& s = by_sender[AsText(r["sender_key"])];
       ++s.results;
-      if (AsInt(r[2]) == 1) s.counted.push_back(AsInt(r[1]));
-      processors = std::max(processors, AsInt(r[3]));
+      if (AsInt(r["counted"]) == 1) s.counted.push_back(AsInt(r["score"]));
+      processors = std::max(processors, AsInt(r["processors"]));
     }
     if (by_sender.empty()) continue;
     std::vector<SenderRow> rows;

@@ -155,10 +155,10 @@ class Store {
   void Analyze(SqlConnection& c);
   std::unique_lock<std::mutex> WriterTurn(SqlConnection& c);
 
-  std::mutex mutex_;
-  std::mutex writer_mutex_;
-  std::condition_variable available_;
-  std::vector<std::unique_ptr<SqlConnection>> pool_;
+  std::mutex m_mutex;
+  std::mutex m_writerMutex;
+  std::condition_variable m_available;
+  std::vector<std::unique_ptr<SqlConnection>> m_pool;
 };
 
 }  // namespace kelvrane::site

@@ -16,7 +16,7 @@
 #include "common/version.h"
 #include "publish/result_url.h"
 #include "publish/submission_parser.h"
-#include "tests/site/confirmation_form.h"
+#include "site/confirmation_form.h"
 
 namespace kelvrane {
 namespace {
@@ -31,15 +31,15 @@ std::string Env(const char* name) {
 // Just enough of the W3C WebDriver protocol.
 class WebDriver {
  public:
-  explicit WebDriver(const std::string& address) : http_(address) {
-    http_.set_connection_timeout(5);
-    http_.set_read_timeout(60);
+  explicit WebDriver(const std::string& address) : m_http(address) {
+    m_http.set_connection_timeout(5);
+    m_http.set_read_timeout(60);
   }
 
   json Call(const std::string& method, const std::string& path, const json& body = json::object()) {
-    httplib::Result r = method == "GET"      ? http_.Get(path)
-                        : method == "DELETE" ? http_.Delete(path)
-                                             : http_.Post(path, body.dump(), "application/json");
+    httplib::Result r = method == "GET"      ? m_http.Get(path)
+                        : method == "DELETE" ? m_http.Delete(path)
+                                             : m_http.Post(path, body.dump(), "application/json");
     if (!r) throw std::runtime_error("no answer from chromedriver for " + path);
     json answer = json::parse(r->body);
     if (r->status != 200) throw std::runtime_error(path + ": " + answer.dump());
@@ -57,38 +57,39 @@ class WebDriver {
                {"--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--no-first-run", "--disable-quic", "--window-size=1000,1100", "--lang=ja"}}}}}}}}};
-    session_ = "/session/" + Call("POST", "/session", capabilities)["sessionId"].get<std::string>();
+    m_strSession =
+        "/session/" + Call("POST", "/session", capabilities)["sessionId"].get<std::string>();
   }
   ~WebDriver() {
-    if (session_.empty()) return;
+    if (m_strSession.empty()) return;
     try {
-      Call("DELETE", session_);
+      Call("DELETE", m_strSession);
     } catch (...) {
     }
   }
 
-  void Open(const std::string& url) { Call("POST", session_ + "/url", {{"url", url}}); }
-  std::string Url() { return Call("GET", session_ + "/url").get<std::string>(); }
+  void Open(const std::string& url) { Call("POST", m_strSession + "/url", {{"url", url}}); }
+  std::string Url() { return Call("GET", m_strSession + "/url").get<std::string>(); }
   std::string Find(const std::string& css) {
-    return Call("POST", session_ + "/element",
+    return Call("POST", m_strSession + "/element",
                 {{"using", "css selector"}, {"value", css}})["element-6066-11e4-a52e-4f735466cecf"]
         .get<std::string>();
   }
   void Click(const std::string& element) {
-    Call("POST", session_ + "/element/" + element + "/click");
+    Call("POST", m_strSession + "/element/" + element + "/click");
   }
   std::string Text(const std::string& element) {
-    return Call("GET", session_ + "/element/" + element + "/text").get<std::string>();
+    return Call("GET", m_strSession + "/element/" + element + "/text").get<std::string>();
   }
   std::string Attribute(const std::string& element, const std::string& name) {
-    const json value = Call("GET", session_ + "/element/" + element + "/attribute/" + name);
+    const json value = Call("GET", m_strSession + "/element/" + element + "/attribute/" + name);
     return value.is_string() ? value.get<std::string>() : "";
   }
   void Resize(int width, int height) {
-    Call("POST", session_ + "/window/rect", {{"width", width}, {"height", height}});
+    Call("POST", m_strSession + "/window/rect", {{"width", width}, {"height", height}});
   }
   void Screenshot(const std::string& path) {
-    const std::string base64 = Call("GET", session_ + "/screenshot").get<std::string>();
+    const std::string base64 = Call("GET", m_strSession + "/screenshot").get<std::string>();
     std::string png(base64.size(), '\0');
     const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(png.data()),
                                   reinterpret_cast<const unsigned char*>(base64.data()),
@@ -101,8 +102,8 @@ class WebDriver {
   }
 
  private:
-  httplib::Client http_;
-  std::string session_;
+  httplib::Client m_http;
+  std::string m_strSession;
 };
 
 // Gives the site company for the screenshots: the same machine sent by other

@@ -12,8 +12,8 @@
 
 #include "common/utf.h"
 #include "publish/result_url.h"
+#include "site/confirmation_form.h"
 #include "site/secret.h"
-#include "tests/site/confirmation_form.h"
 #include "tests/site/site_fixture.h"
 
 namespace kelvrane::site {
@@ -40,14 +40,14 @@ class SiteTest : public SiteFixture {
     settings.trusted_proxies = {"127.0.0.1"};
     settings.check = BuiltInCheckSettings(1000000);
     settings.threads = 4;
-    settings.now = [this] { return now_.load(); };
+    settings.now = [this] { return m_nNow.load(); };
     ASSERT_NO_FATAL_FAILURE(StartSite("site", settings));
-    client_->set_connection_timeout(5);
+    m_pClient->set_connection_timeout(5);
   }
 
   // The confirmation page's hidden fields.
   httplib::Params Confirm(const std::string& query) {
-    auto page = client_->Get("/kelvrane/fftsend2.cgi?" + query);
+    auto page = m_pClient->Get("/kelvrane/fftsend2.cgi?" + query);
     EXPECT_TRUE(page);
     if (!page) return {};
     EXPECT_EQ(page->status, 200) << page->body;
@@ -57,21 +57,21 @@ class SiteTest : public SiteFixture {
 
   int Post(const httplib::Params& form, std::string* location = nullptr,
            const httplib::Headers& headers = {}) {
-    auto r = client_->Post("/kelvrane/fftsend2.cgi", headers, form);
+    auto r = m_pClient->Post("/kelvrane/fftsend2.cgi", headers, form);
     if (!r) return -1;
     if (location) *location = r->get_header_value("Location");
     return r->status;
   }
 
   nlohmann::json Api(const std::string& path) {
-    auto r = client_->Get(path);
+    auto r = m_pClient->Get(path);
     EXPECT_TRUE(r && r->status == 200);
     return r ? nlohmann::json::parse(r->body) : nlohmann::json{};
   }
 
   size_t Stored() { return Api("/kelvrane/api/results?limit=1000")["results"].size(); }
 
-  std::atomic<int64_t> now_{1'800'000'000};
+  std::atomic<int64_t> m_nNow{1'800'000'000};
 };
 
 TEST_F(SiteTest, ConfirmStoreAndShowMarked) {
@@ -86,7 +86,7 @@ TEST_F(SiteTest, ConfirmStoreAndShowMarked) {
 
   // A browser keeps the anchor to itself.
   const size_t path = location.find("/kelvrane/");
-  auto list = client_->Get(location.substr(path, location.find('#') - path));
+  auto list = m_pClient->Get(location.substr(path, location.find('#') - path));
   ASSERT_TRUE(list);
   EXPECT_EQ(list->status, 200);
   EXPECT_NE(list->body.find("class=\"mark\""), std::string::npos);
@@ -118,7 +118,7 @@ TEST_F(SiteTest, ConfirmStoreAndShowMarked) {
        {"/kelvrane/result?id=" + id, std::string("/kelvrane/cpu?name=Test%2B%20CPU"),
         std::string("/kelvrane/ranking?threads=4"), std::string("/kelvrane/ranking")}) {
     SCOPED_TRACE(path);
-    auto page = client_->Get(path);
+    auto page = m_pClient->Get(path);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("lang=\"ja\""), std::string::npos);
@@ -128,7 +128,7 @@ TEST_F(SiteTest, ConfirmStoreAndShowMarked) {
 TEST_F(SiteTest, MarkupInValuesIsEscaped) {
   const httplib::Params form = Confirm(SubmissionQuery(u"<b>\"x'</b>", 10));
   ASSERT_EQ(Post(form), 303);
-  auto list = client_->Get("/kelvrane/fftentry2.cgi?ACTION=noregist");
+  auto list = m_pClient->Get("/kelvrane/fftentry2.cgi?ACTION=noregist");
   ASSERT_TRUE(list);
   EXPECT_EQ(list->body.find("<b>\"x"), std::string::npos);
   EXPECT_NE(list->body.find("&lt;b&gt;&quot;x&apos;&lt;/b&gt;"), std::string::npos);
@@ -139,7 +139,7 @@ TEST_F(SiteTest, PagesAreNeverBrotliCompressed) {
   // a second for every browser, which all offer "br".
   for (const char* offered : {"br", "gzip, deflate, br"}) {
     SCOPED_TRACE(offered);
-    auto r = client_->Get("/kelvrane/ranking", {{"Accept-Encoding", offered}});
+    auto r = m_pClient->Get("/kelvrane/ranking", {{"Accept-Encoding", offered}});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     EXPECT_NE(r->get_header_value("Content-Encoding"), "br");
@@ -156,7 +156,7 @@ TEST_F(SiteTest, ForgedStaleOrChangedConfirmationsStoreNothing) {
       {"token changed", "token", std::string(64, '0')},
       {"token missing", "token", ""},
       {"query changed", "q", SubmissionQuery(u"a", 200)},
-      {"time changed", "t", std::to_string(now_.load() - 1)},
+      {"time changed", "t", std::to_string(m_nNow.load() - 1)},
       {"time not a number", "t", "x"},
   };
   for (const Case& c : cases) {
@@ -166,10 +166,10 @@ TEST_F(SiteTest, ForgedStaleOrChangedConfirmationsStoreNothing) {
     forged.emplace(c.field, c.value);
     EXPECT_EQ(Post(forged), 403);
   }
-  now_ += 3601;
+  m_nNow += 3601;
   EXPECT_EQ(Post(form), 403);
   EXPECT_EQ(Stored(), 0u);
-  now_ -= 3601;
+  m_nNow -= 3601;
   EXPECT_EQ(Post(form), 303);
   EXPECT_EQ(Stored(), 1u);
 }
@@ -206,17 +206,17 @@ TEST_F(SiteTest, BadRequestsGetAClearRefusalAndTheSiteKeepsServing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto r = client_->Get(c.path);
+    auto r = m_pClient->Get(c.path);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status);
     EXPECT_NE(r->body.find(c.text), std::string::npos) << r->body;
   }
-  auto big = client_->Post("/kelvrane/fftsend2.cgi", std::string(20000, 'x'),
-                           "application/x-www-form-urlencoded");
+  auto big = m_pClient->Post("/kelvrane/fftsend2.cgi", std::string(20000, 'x'),
+                             "application/x-www-form-urlencoded");
   ASSERT_TRUE(big);
   EXPECT_EQ(big->status, 413);
   EXPECT_EQ(Stored(), 0u);
-  auto health = client_->Get("/healthz");
+  auto health = m_pClient->Get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
 }
@@ -296,22 +296,22 @@ TEST_F(SiteTest, RunFieldsStoredMarkedAndGroupedApart) {
   EXPECT_EQ(Api("/kelvrane/api/cpus?revision=2&virtual=0")["cpus"][0]["median"], 5000);
 
   // Pages: this build's revision on bare metal, the others a link away.
-  auto ranking = client_->Get("/kelvrane/ranking?threads=4&revision=1&virtual=0");
+  auto ranking = m_pClient->Get("/kelvrane/ranking?threads=4&revision=1&virtual=0");
   ASSERT_TRUE(ranking && ranking->status == 200);
   EXPECT_NE(ranking->body.find("3 件中 2 件を集計"), std::string::npos);
   EXPECT_NE(ranking->body.find("revision=1&amp;virtual=1"), std::string::npos);
   EXPECT_NE(ranking->body.find("revision=2&amp;virtual=0"), std::string::npos);
-  auto list = client_->Get("/kelvrane/fftentry2.cgi?ACTION=noregist");
+  auto list = m_pClient->Get("/kelvrane/fftentry2.cgi?ACTION=noregist");
   ASSERT_TRUE(list && list->status == 200);
   EXPECT_NE(list->body.find("class=\"disturbed\""), std::string::npos);
   EXPECT_NE(list->body.find("class=\"tag vm\">VM"), std::string::npos);
   EXPECT_NE(list->body.find(" unranked\""), std::string::npos);
-  auto result = client_->Get("/kelvrane/result?id=" + std::to_string(busy["id"].get<int64_t>()));
+  auto result = m_pClient->Get("/kelvrane/result?id=" + std::to_string(busy["id"].get<int64_t>()));
   ASSERT_TRUE(result && result->status == 200);
   EXPECT_NE(result->body.find("いいえ (測定中にほかの処理に妨げられた結果)"), std::string::npos);
   for (const char* bad : {"/kelvrane/api/cpus?virtual=2", "/kelvrane/api/cpus?revision=0",
                           "/kelvrane/ranking?virtual=x"}) {
-    auto r = client_->Get(bad);
+    auto r = m_pClient->Get(bad);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400) << bad;
   }
@@ -324,7 +324,7 @@ TEST_F(SiteTest, OneSenderCannotMakeAModelOrRepeatAResult) {
   ASSERT_NE(blank, std::string::npos) << query;
   std::string look_alike = query;
   look_alike.replace(blank, 15, "CPU=Test!%C2%A0CPU");
-  auto page = client_->Get("/kelvrane/fftsend2.cgi?" + look_alike);
+  auto page = m_pClient->Get("/kelvrane/fftsend2.cgi?" + look_alike);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 400);
   EXPECT_NE(page->body.find("CPU"), std::string::npos);
@@ -337,7 +337,7 @@ TEST_F(SiteTest, OneSenderCannotMakeAModelOrRepeatAResult) {
   const std::string twice = SubmissionQuery(u"twice", 5100);
   std::string first, second;
   ASSERT_EQ(Post(Confirm(twice), &first), 303);
-  now_ += 60;
+  m_nNow += 60;
   ASSERT_EQ(Post(Confirm(twice), &second), 303);
   EXPECT_EQ(first, second);
   EXPECT_EQ(Stored(), 2u);
@@ -347,7 +347,7 @@ TEST_F(SiteTest, OneSenderCannotMakeAModelOrRepeatAResult) {
   const nlohmann::json cpus = Api("/kelvrane/api/cpus?threads=4");
   ASSERT_EQ(cpus["cpus"].size(), 1u);
   EXPECT_EQ(cpus["cpus"][0]["results"], 6);
-  auto ranking = client_->Get("/kelvrane/ranking?threads=4&revision=1");
+  auto ranking = m_pClient->Get("/kelvrane/ranking?threads=4&revision=1");
   ASSERT_TRUE(ranking);
   EXPECT_NE(ranking->body.find("送信者が 5 人以上のプロセッサはまだありません"), std::string::npos);
 }
@@ -357,7 +357,7 @@ TEST_F(SiteTest, ProcessorsComparedSideBySide) {
   std::string other = SubmissionQuery(u"b", 5678, 2);
   other.replace(other.find("CPU=Test!"), 9, "CPU=Other");
   ASSERT_EQ(Post(Confirm(other)), 303);
-  auto page = client_->Get("/kelvrane/compare?name=Test%2B%20CPU&name=Other%20CPU&revision=1");
+  auto page = m_pClient->Get("/kelvrane/compare?name=Test%2B%20CPU&name=Other%20CPU&revision=1");
   ASSERT_TRUE(page);
   ASSERT_EQ(page->status, 200);
   for (const char* text : {"Test+ CPU", "Other CPU", "1,234", "5,678", "1 / 1 件"}) {
@@ -365,10 +365,16 @@ TEST_F(SiteTest, ProcessorsComparedSideBySide) {
   }
   for (const char* bad :
        {"/kelvrane/compare?name=A", "/kelvrane/compare?name=A&name=B&name=C&name=D&name=E"}) {
-    auto r = client_->Get(bad);
+    auto r = m_pClient->Get(bad);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400) << bad;
   }
+}
+
+TEST(FormTest, PlusIsABlankEscapesAreDecodedAndBrokenPairsLeftOut) {
+  const http::Params form = http::ParseForm("a=1+2&b=%2B%41&c=%4&d&=e&f=%zz&g=x%20y");
+  const http::Params expected = {{"a", "1 2"}, {"b", "+A"}, {"d", ""}, {"", "e"}, {"g", "x y"}};
+  EXPECT_EQ(form, expected);
 }
 
 TEST(ClientAddressTest, ForwardedForOnlyFromTrustedPeers) {

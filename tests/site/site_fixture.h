@@ -23,39 +23,39 @@ class SiteFixture : public testing::Test {
   // Serves `settings` on a free port and waits (bounded) until it answers.
   // The folder is named after `name` and this process.
   void StartSite(const std::string& name, const SiteSettings& settings) {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kelvrane-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    store_ = std::make_unique<Store>("sqlite:" + (folder_ / "r.db").string(), 4);
-    site_ = std::make_unique<Site>(*store_, settings);
-    ASSERT_TRUE(site_->Bind("127.0.0.1", 0));
-    thread_ = std::thread([this] { site_->Serve(); });
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", site_->port());
-    client_->set_read_timeout(10);
+    m_folder = std::filesystem::temp_directory_path() /
+               ("kelvrane-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(m_folder);
+    std::filesystem::create_directories(m_folder);
+    m_pStore = std::make_unique<Store>("sqlite:" + (m_folder / "r.db").string(), 4);
+    m_pSite = std::make_unique<Site>(*m_pStore, settings);
+    ASSERT_TRUE(m_pSite->Bind("127.0.0.1", 0));
+    m_thread = std::thread([this] { m_pSite->Serve(); });
+    m_pClient = std::make_unique<httplib::Client>("127.0.0.1", m_pSite->port());
+    m_pClient->set_read_timeout(10);
     for (int i = 0; i < 500; ++i) {
-      if (auto r = client_->Get("/healthz"); r && r->status == 200) return;
+      if (auto r = m_pClient->Get("/healthz"); r && r->status == 200) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     FAIL() << "the site did not come up";
   }
 
   void StopSite() {
-    client_.reset();
-    site_->Stop();
-    thread_.join();
-    site_.reset();
-    store_.reset();
-    std::filesystem::remove_all(folder_);
+    m_pClient.reset();
+    m_pSite->Stop();
+    m_thread.join();
+    m_pSite.reset();
+    m_pStore.reset();
+    std::filesystem::remove_all(m_folder);
   }
 
   void TearDown() override { StopSite(); }
 
-  std::filesystem::path folder_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<Site> site_;
-  std::thread thread_;
-  std::unique_ptr<httplib::Client> client_;
+  std::filesystem::path m_folder;
+  std::unique_ptr<Store> m_pStore;
+  std::unique_ptr<Site> m_pSite;
+  std::thread m_thread;
+  std::unique_ptr<httplib::Client> m_pClient;
 };
 
 }  // namespace kelvrane::site

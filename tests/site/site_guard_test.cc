@@ -18,11 +18,11 @@
 
 #include "common/utf.h"
 #include "publish/result_url.h"
+#include "site/confirmation_form.h"
 #include "site/held_connections.h"
 #include "site/options.h"
 #include "site/secret.h"
 #include "site/server.h"
-#include "tests/site/confirmation_form.h"
 #include "tests/site/site_fixture.h"
 
 namespace kelvrane::site {
@@ -47,27 +47,27 @@ class GuardTest : public SiteFixture {
     settings.threads = 4;
     settings.limits.request_seconds = 2;
     settings.log = [this](const std::string& line) {
-      std::lock_guard lock(log_mutex_);
-      log_ += line + "\n";
+      std::lock_guard lock(m_logMutex);
+      m_strLog += line + "\n";
     };
     ASSERT_NO_FATAL_FAILURE(StartSite("guard", settings));
-    client_->set_keep_alive(true);
+    m_pClient->set_keep_alive(true);
   }
 
   std::string Log() {
-    std::lock_guard lock(log_mutex_);
-    return log_;
+    std::lock_guard lock(m_logMutex);
+    return m_strLog;
   }
 
   // Confirms a submission; the form to post.
   httplib::Params Confirm(int32_t score) {
-    auto page = client_->Get(SubmissionPath(score));
+    auto page = m_pClient->Get(SubmissionPath(score));
     EXPECT_TRUE(page && page->status == 200);
     return page ? ConfirmationForm(page->body) : httplib::Params{};
   }
 
   size_t Stored() {
-    auto r = client_->Get("/kelvrane/api/results?limit=1000");
+    auto r = m_pClient->Get("/kelvrane/api/results?limit=1000");
     return r ? nlohmann::json::parse(r->body)["results"].size() : 0;
   }
 
@@ -75,19 +75,19 @@ class GuardTest : public SiteFixture {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(site_->port()));
+    a.sin_port = htons(static_cast<uint16_t>(m_pSite->port()));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     return fd;
   }
 
-  std::mutex log_mutex_;
-  std::string log_;
+  std::mutex m_logMutex;
+  std::string m_strLog;
 };
 
 TEST_F(GuardTest, IdleAndSlowConnectionsDoNotStopTheSite) {
   // Far more than the site's 4 handler threads, held while pages are asked for.
-  HeldConnections held(site_->port(), 300, 40);
+  HeldConnections held(m_pSite->port(), 300, 40);
   EXPECT_EQ(held.idle_open(), 300);
   EXPECT_EQ(held.slow_open(), 40);
   for (const char* path :
@@ -95,13 +95,13 @@ TEST_F(GuardTest, IdleAndSlowConnectionsDoNotStopTheSite) {
         "/kelvrane/api/cpus?threads=1"}) {
     SCOPED_TRACE(path);
     for (int i = 0; i < 5; ++i) {
-      auto r = client_->Get(path);
+      auto r = m_pClient->Get(path);
       ASSERT_TRUE(r);
       EXPECT_EQ(r->status, 200);
     }
   }
   const httplib::Params form = Confirm(1234);
-  auto stored = client_->Post("/kelvrane/fftsend2.cgi", form);
+  auto stored = m_pClient->Post("/kelvrane/fftsend2.cgi", form);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->status, 303);
 }
@@ -143,7 +143,7 @@ TEST_F(GuardTest, TooManyOrTooLargeHeadersAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    httplib::Client client("127.0.0.1", site_->port());
+    httplib::Client client("127.0.0.1", m_pSite->port());
     httplib::Headers headers;
     for (size_t i = 0; i < c.lines; ++i)
       headers.emplace("X-H" + std::to_string(i), std::string(c.line_size, 'v'));
@@ -178,20 +178,20 @@ TEST_F(GuardTest, TooManyOrTooLargeHeadersAreRefused) {
   }
   EXPECT_TRUE(refused_early || n > 0) << "3.2 MB of header lines were taken in";
 
-  auto health = client_->Get("/healthz");
+  auto health = m_pClient->Get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
 }
 
 TEST_F(GuardTest, ASecondSiteOnTheSameAddressIsRefused) {
-  Site second(*store_, SiteSettings{});
+  Site second(*m_pStore, SiteSettings{});
   std::string error;
-  EXPECT_FALSE(second.Bind("127.0.0.1", site_->port(), &error));
+  EXPECT_FALSE(second.Bind("127.0.0.1", m_pSite->port(), &error));
   EXPECT_NE(error.find("in use"), std::string::npos) << error;
 }
 
 TEST_F(GuardTest, PostsFromAnotherSitesPageAreRefused) {
-  const std::string self = "http://127.0.0.1:" + std::to_string(site_->port());
+  const std::string self = "http://127.0.0.1:" + std::to_string(m_pSite->port());
   struct Case {
     const char *what, *header, *value;
     int status;
@@ -212,7 +212,7 @@ TEST_F(GuardTest, PostsFromAnotherSitesPageAreRefused) {
     httplib::Headers headers;
     if (c.header)
       headers.emplace(c.header, c.value ? std::string(c.value) : self + "/kelvrane/fftsend2.cgi?x");
-    auto r = client_->Post("/kelvrane/fftsend2.cgi", headers, Confirm(++score));
+    auto r = m_pClient->Post("/kelvrane/fftsend2.cgi", headers, Confirm(++score));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status);
     if (c.status == 303) ++stored;
@@ -224,7 +224,7 @@ TEST_F(GuardTest, PostsFromAnotherSitesPageAreRefused) {
 TEST_F(GuardTest, EveryAnswerForbidsFramingInlineScriptAndSniffing) {
   for (const char* path : {"/healthz", "/kelvrane/ranking", "/kelvrane/nothing"}) {
     SCOPED_TRACE(path);
-    auto r = client_->Get(path);
+    auto r = m_pClient->Get(path);
     ASSERT_TRUE(r);
     const std::string policy = r->get_header_value("Content-Security-Policy");
     EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos);
@@ -237,7 +237,7 @@ TEST_F(GuardTest, EveryAnswerForbidsFramingInlineScriptAndSniffing) {
 }
 
 TEST_F(GuardTest, RequestsAreLoggedWithTheSenderKeyNotTheAddress) {
-  client_->Get("/kelvrane/result?id=7");
+  m_pClient->Get("/kelvrane/result?id=7");
   const std::string log = Log();
   EXPECT_NE(log.find("GET /kelvrane/result?id=7 404 sender="), std::string::npos) << log;
   EXPECT_EQ(log.find("127.0.0.1"), std::string::npos) << log;
@@ -249,25 +249,25 @@ TEST_F(GuardTest, KeptPagesChangeWithStoredAndHiddenResults) {
                                           "/kelvrane/ranking?threads=4&revision=1",
                                           "/kelvrane/api/results"};
   std::vector<std::string> before;
-  for (const std::string& p : pages) before.push_back(client_->Get(p)->body);
-  ASSERT_EQ(client_->Post("/kelvrane/fftsend2.cgi", Confirm(4321))->status, 303);
+  for (const std::string& p : pages) before.push_back(m_pClient->Get(p)->body);
+  ASSERT_EQ(m_pClient->Post("/kelvrane/fftsend2.cgi", Confirm(4321))->status, 303);
   std::vector<std::string> stored;
   for (size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE(pages[i]);
-    stored.push_back(client_->Get(pages[i])->body);
+    stored.push_back(m_pClient->Get(pages[i])->body);
     EXPECT_NE(stored[i], before[i]);
     EXPECT_NE(stored[i].find("Guard CPU"), std::string::npos);
   }
   // Hidden by another process (the command line) on the same database.
-  Store other("sqlite:" + (folder_ / "r.db").string(), 1);
+  Store other("sqlite:" + (m_folder / "r.db").string(), 1);
   ASSERT_TRUE(other.SetHidden(1, true));
   for (size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE(pages[i]);
-    EXPECT_EQ(client_->Get(pages[i])->body.find("Guard CPU"), std::string::npos);
+    EXPECT_EQ(m_pClient->Get(pages[i])->body.find("Guard CPU"), std::string::npos);
   }
   ASSERT_TRUE(other.SetHidden(1, false));
   for (size_t i = 0; i < pages.size(); ++i)
-    EXPECT_EQ(client_->Get(pages[i])->body, stored[i]) << pages[i];
+    EXPECT_EQ(m_pClient->Get(pages[i])->body, stored[i]) << pages[i];
 }
 
 TEST(SiteOptionsTest, HelpVersionAndUnknownOptions) {

@@ -23,38 +23,40 @@ class TestDatabase {
  public:
   explicit TestDatabase(const std::string& kind) {
     if (kind == "sqlite") {
-      folder_ = std::filesystem::temp_directory_path() /
-                ("kelvrane-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-      std::filesystem::remove_all(folder_);
-      std::filesystem::create_directories(folder_);
-      url_ = "sqlite:" + (folder_ / "results.db").string();
+      m_folder =
+          std::filesystem::temp_directory_path() /
+          ("kelvrane-store-" + std::to_string(::getpid()) + "-" + std::to_string(m_nCounter++));
+      std::filesystem::remove_all(m_folder);
+      std::filesystem::create_directories(m_folder);
+      m_strUrl = "sqlite:" + (m_folder / "results.db").string();
       return;
     }
     const char* server = std::getenv("KELVRANE_TEST_POSTGRES_URL");
     if (!server || !*server) return;
     // A database per case keeps cases apart without dropping anything shared.
     const std::string name =
-        "store_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++);
-    admin_ = OpenSqlConnection(server);
-    admin_->Query("DROP DATABASE IF EXISTS " + name, {});
-    admin_->Query("CREATE DATABASE " + name, {});
-    name_ = name;
+        "store_" + std::to_string(::getpid()) + "_" + std::to_string(m_nCounter++);
+    m_pAdmin = OpenSqlConnection(server);
+    m_pAdmin->Query("DROP DATABASE IF EXISTS " + name, {});
+    m_pAdmin->Query("CREATE DATABASE " + name, {});
+    m_strName = name;
     std::string url = server;
     const size_t query = url.find('?');
     const size_t slash = url.rfind('/', query);
-    url_ = url.substr(0, slash + 1) + name + (query == std::string::npos ? "" : url.substr(query));
+    m_strUrl =
+        url.substr(0, slash + 1) + name + (query == std::string::npos ? "" : url.substr(query));
   }
   ~TestDatabase() {
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    if (admin_) admin_->Query("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)", {});
+    if (!m_folder.empty()) std::filesystem::remove_all(m_folder);
+    if (m_pAdmin) m_pAdmin->Query("DROP DATABASE IF EXISTS " + m_strName + " WITH (FORCE)", {});
   }
-  const std::string& url() const { return url_; }
+  const std::string& url() const { return m_strUrl; }
 
  private:
-  static inline int counter_ = 0;
-  std::filesystem::path folder_;
-  std::unique_ptr<SqlConnection> admin_;
-  std::string name_, url_;
+  static inline int m_nCounter = 0;
+  std::filesystem::path m_folder;
+  std::unique_ptr<SqlConnection> m_pAdmin;
+  std::string m_strName, m_strUrl;
 };
 
 Submission Result(const std::string& cpu, int32_t threads, int32_t score,
@@ -426,6 +428,26 @@ INSTANTIATE_TEST_SUITE_P(BothDatabases, StoreTest,
                            }
                            return name;
                          });
+
+// Both databases name a column as the store reads it: a table's column by
+// its own name, an expression by its AS name.
+class SqlRowTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(SqlRowTest, ColumnsAreReadByName) {
+  TestDatabase db(GetParam());
+  if (db.url().empty()) GTEST_SKIP() << "KELVRANE_TEST_POSTGRES_URL is not set";
+  const std::unique_ptr<SqlConnection> c = OpenSqlConnection(db.url());
+  c->Query("CREATE TABLE t (id BIGINT NOT NULL, name TEXT)");
+  c->Query("INSERT INTO t (id, name) VALUES (7, 'seven')");
+  const SqlRows rows = c->Query("SELECT t.name, t.id, COALESCE(NULL, 3) AS fallback FROM t");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(AsInt(rows[0]["id"]), 7);
+  EXPECT_EQ(AsText(rows[0]["name"]), "seven");
+  EXPECT_EQ(AsInt(rows[0]["fallback"]), 3);
+  EXPECT_THROW(rows[0]["missing"], SqlError);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, SqlRowTest, testing::Values("sqlite", "postgresql"));
 
 TEST(QuartilesTest, IntegerMedianAndNearestRankQuartiles) {
   EXPECT_EQ(QuartilesOfSorted({}).median, 0);

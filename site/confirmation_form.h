@@ -1,11 +1,12 @@
 // Reads the hidden fields of the site's confirmation page, as a browser
-// would post them back.
-#ifndef KELVRANE_TESTS_SITE_CONFIRMATION_FORM_H_
-#define KELVRANE_TESTS_SITE_CONFIRMATION_FORM_H_
-
-#include <httplib.h>
+// would post them back: for the clients that drive a site (its benchmark
+// and tests), beside held_connections.h.
+#ifndef KELVRANE_SITE_CONFIRMATION_FORM_H_
+#define KELVRANE_SITE_CONFIRMATION_FORM_H_
 
 #include <string>
+
+#include "site/http.h"
 
 namespace kelvrane::site {
 
@@ -25,12 +26,13 @@ inline std::string HiddenField(const std::string& page, const std::string& name)
   return value;
 }
 
-inline httplib::Params ConfirmationForm(const std::string& page) {
-  httplib::Params form;
+// The form to post: q, t and token (also an httplib::Params, the same multimap).
+inline http::Params ConfirmationForm(const std::string& page) {
+  http::Params form;
   for (const char* name : {"q", "t", "token"}) form.emplace(name, HiddenField(page, name));
   return form;
 }
 
 }  // namespace kelvrane::site
 
-#endif  // KELVRANE_TESTS_SITE_CONFIRMATION_FORM_H_
+#endif  // KELVRANE_SITE_CONFIRMATION_FORM_H_

@@ -23,16 +23,15 @@
 #include "common/utf.h"
 #include "common/version.h"
 #include "publish/result_url.h"
+#include "site/confirmation_form.h"
 #include "site/held_connections.h"
 #include "site/server.h"
 #include "site/store.h"
-#include "tests/site/confirmation_form.h"
 
-using namespace kelvrane;
-using namespace kelvrane::site;
-using Clock = std::chrono::steady_clock;
-
+namespace kelvrane::site {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Options {
   std::string database;
@@ -183,9 +182,7 @@ bool Submit(httplib::Client& client, int c, int64_t i) {
   return stored && stored->status == 303;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
@@ -328,3 +325,8 @@ int main(int argc, char** argv) {
   if (!folder.empty()) std::filesystem::remove_all(folder);
   return 0;
 }
+
+}  // namespace
+}  // namespace kelvrane::site
+
+int main(int argc, char** argv) { return kelvrane::site::Main(argc, argv); }

@@ -60,11 +60,11 @@
 
 #include "bench/clock.h"
 #include "bench/run_quality.h"
-#include "bench/thread_count.h"
 #include "common/core_type.h"
 #include "common/cstring.h"
 #include "common/processors_current.h"
 #include "common/status.h"
+#include "common/thread_count.h"
 
 namespace kelvrane {
 
@@ -196,7 +196,7 @@ class CBenchmarkRun {
   CBenchmarkRun& operator=(const CBenchmarkRun&) = delete;
 
   // One run with `threads` workers (1..kMaxWorkers; the caller has already
-  // applied the processor-count rule, see bench/thread_count.h). `on_wait`,
+  // applied the processor-count rule, see common/thread_count.h). `on_wait`,
   // when given, is called on the caller's thread at every poll while the
   // workers start and run, with the milliseconds elapsed so far: a window
   // keeps painting there, a terminal shows progress. It must not touch this

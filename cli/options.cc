@@ -4,9 +4,9 @@
 
 #include "bench/benchmark_run.h"
 #include "bench/signal.h"
-#include "bench/thread_count.h"
 #include "cli/terminal_text.h"
 #include "common/decimal.h"
+#include "common/thread_count.h"
 #include "common/utf.h"
 #include "publish/result_url.h"
 

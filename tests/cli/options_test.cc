@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/thread_count.h"
 #include "cli/json.h"
 #include "cli/terminal_text.h"
+#include "common/thread_count.h"
 
 namespace kelvrane {
 namespace {

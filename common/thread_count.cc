@@ -1,4 +1,4 @@
-#include "bench/thread_count.h"
+#include "common/thread_count.h"
 
 namespace kelvrane {
 

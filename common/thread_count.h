@@ -1,6 +1,9 @@
-// The thread count a run accepts.
-#ifndef KELVRANE_BENCH_THREAD_COUNT_H_
-#define KELVRANE_BENCH_THREAD_COUNT_H_
+// The thread count a run accepts: the run's capacity and the rule of twice
+// the processor count. The window and the command line check a count before a
+// run, and publish/ checks a submitted one, so the rule sits below all of
+// them.
+#ifndef KELVRANE_COMMON_THREAD_COUNT_H_
+#define KELVRANE_COMMON_THREAD_COUNT_H_
 
 #include <cstdint>
 
@@ -19,4 +22,4 @@ Status CheckThreadCount(int32_t threads, int32_t processors);
 
 }  // namespace kelvrane
 
-#endif  // KELVRANE_BENCH_THREAD_COUNT_H_
+#endif  // KELVRANE_COMMON_THREAD_COUNT_H_

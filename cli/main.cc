@@ -420,9 +420,10 @@ int Main(int argc, char** argv) {
   // Only a submission carries the name; it is refused before a run is wasted.
   if (submitting) {
     if (handle.FromProfile() && handle.profile_status != ProfileStatus::kOk) {
-      return Finish(Refuse(
-          HandleRefusal(handle, Status::ProfileNotClean(ProfileStatusText(handle.profile_status))),
-          options.json, handle.profile_path));
+      return Finish(
+          Refuse(HandleRefusal(handle, Status::Refused(kProfileNotCleanReason,
+                                                       ProfileStatusText(handle.profile_status))),
+                 options.json, handle.profile_path));
     }
     if (Status status = CheckHandleName(handle.name); !status.ok()) {
       return Finish(
@@ -431,9 +432,9 @@ int Main(int argc, char** argv) {
     if (KernelPathNarrowed()) {
       return Finish(Refuse(
           {"KELVRANE_KERNEL",
-           Status::Usage(std::string("the transform kernel is narrowed to ") + ActiveKernelName() +
-                         " below this processor's best: such a score compares "
-                         "kernel paths and is not sent; unset KELVRANE_KERNEL")},
+           UsageError(std::string("the transform kernel is narrowed to ") + ActiveKernelName() +
+                      " below this processor's best: such a score compares "
+                      "kernel paths and is not sent; unset KELVRANE_KERNEL")},
           options.json));
     }
   }

@@ -15,9 +15,13 @@ constexpr int32_t kMinThreads = 1;
 // The capacity of a run: its tables have this many worker entries.
 constexpr int32_t kMaxThreads = 1024;
 
+// The refusal of more threads than twice the processor count (a
+// Status::Refused reason): lower() is the processor count, upper() the limit.
+inline constexpr char kTooManyThreadsReason[] = "too_many_threads";
+
 // Whether a run may use `threads` workers on a machine with `processors`
 // logical processors: kOutOfRange outside kMinThreads..kMaxThreads, then
-// kTooManyThreads above twice the processor count (twice is accepted).
+// kTooManyThreadsReason above twice the processor count (twice is accepted).
 Status CheckThreadCount(int32_t threads, int32_t processors);
 
 }  // namespace kelvrane

@@ -212,9 +212,10 @@ void CKelvraneDlg::OnBenchmarkStart() {
     return;
   }
 
-  m_nScore = m_run.m_nScore;
-  m_nScoreThreads = m_run.LastReport().threads;
-  m_strClock = m_run.m_strClock;
+  const RunReport& report = m_run.LastReport();
+  m_nScore = report.score;
+  m_nScoreThreads = report.threads;
+  m_strClock = report.clock;
   ShowScore(LastScoreDisplay());
   SetDlgItemText(IDC_CLOCK, m_strClock);
   UpdateData(false);

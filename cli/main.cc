@@ -353,7 +353,8 @@ int PerProcessor(const CliOptions& options) {
                ToUtf8(UserMessage(status)).c_str());
       return Finish(kExitFailed);
     }
-    runs.push_back({numbers[i], topology.types.Of(numbers[i]), run.m_nScore, run.LastReport()});
+    const RunReport& report = run.LastReport();
+    runs.push_back({numbers[i], topology.types.Of(numbers[i]), report.score, report});
     if (runs.back().PinnedShare() < 1.0) {
       PrintErr(
           "kelvrane-cli: the worker for processor %d did not stay on it (%.0f%% of its "
@@ -467,13 +468,14 @@ int Main(int argc, char** argv) {
       PrintErr("kelvrane-cli: %s (%s)\n", status.message().c_str(), ToUtf8(words).c_str());
       return Finish(kExitFailed);
     }
-    completed.push_back({run.m_nScore, run.m_strClock, run.LastReport()});
+    const RunReport& report = run.LastReport();
+    completed.push_back({report.score, report.clock, report});
     if (!options.json) {
       PrintRun(completed.back(), r, runs);
     } else if (runs > 1) {
       // The object comes at the end; meanwhile each run is reported as it ends.
-      PrintErr("run %d/%d: score %d%s\n", r, runs, run.m_nScore,
-               run.LastReport().disturbed ? " (disturbed)" : "");
+      PrintErr("run %d/%d: score %d%s\n", r, runs, report.score,
+               report.disturbed ? " (disturbed)" : "");
     }
   }
 

@@ -11,11 +11,11 @@
 #include "app/resource.h"
 #include "app/templates.h"
 #include "bench/kernel_path.h"
-#include "bench/thread_count.h"
 #include "common/file_read.h"
 #include "common/messages.h"
 #include "common/profile.h"
 #include "common/profile_path.h"
+#include "common/thread_count.h"
 #include "common/utf.h"
 #include "common/version.h"
 #include "platform/data_exchange.h"
@@ -212,9 +212,10 @@ void CKelvraneDlg::OnBenchmarkStart() {
     return;
   }
 
-  m_nScore = m_run.m_nScore;
-  m_nScoreThreads = m_run.LastReport().threads;
-  m_strClock = m_run.m_strClock;
+  const RunReport& report = m_run.LastReport();
+  m_nScore = report.score;
+  m_nScoreThreads = report.threads;
+  m_strClock = report.clock;
   ShowScore(LastScoreDisplay());
   SetDlgItemText(IDC_CLOCK, m_strClock);
   UpdateData(false);

@@ -145,10 +145,9 @@ void CBenchmarkRun::StopAndJoin(int32_t started) {
   for (int32_t i = 0; i < started; ++i) m_launcher.Join(m_hWorkerThreads[i]);
 }
 
-Status CBenchmarkRun::Abandon(int32_t started, int32_t previous_score, Status why) {
+Status CBenchmarkRun::Abandon(int32_t started, Status why) {
   StopAndJoin(started);
   m_bStopRequested.store(0);
-  m_nScore = previous_score;
   m_status = std::move(why);
   return m_status;
 }
@@ -158,10 +157,8 @@ Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& o
     m_status = Status::OutOfRange(kMinThreads, kMaxWorkers);
     return m_status;
   }
-  const int32_t previous_score = m_nScore;
   m_status = Status();
 
-  m_nScore = 0;
   const int64_t t0 = m_clock.NowMs();
   m_bStop.store(0);
   BindCurrentThreadToFirstProcessor();
@@ -174,10 +171,10 @@ Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& o
     m_workerProgress[i].completed.store(0, std::memory_order_relaxed);
     if (const int err =
             m_launcher.Start(&WorkerThreadProc, &m_startRecords[i], &m_hWorkerThreads[i])) {
-      return Abandon(i, previous_score, Status::ThreadCreationFailed(err));
+      return Abandon(i, Status::ThreadCreationFailed(err));
     }
     pace.Poll(m_clock.NowMs(), CompletedSoFar(i + 1));
-    if (m_bStopRequested.load() != 0) return Abandon(i + 1, previous_score, Status::Interrupted());
+    if (m_bStopRequested.load() != 0) return Abandon(i + 1, Status::Interrupted());
   }
   const int64_t start_ms = m_clock.NowMs() - t0;
 
@@ -187,7 +184,7 @@ Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& o
     pace.Poll(now, CompletedSoFar(threads));
     if (on_wait) on_wait(now - t0);
   }
-  if (m_bStopRequested.load() != 0) return Abandon(threads, previous_score, Status::Interrupted());
+  if (m_bStopRequested.load() != 0) return Abandon(threads, Status::Interrupted());
 
   StopAndJoin(threads);
   int64_t total = 0;
@@ -198,13 +195,12 @@ Status CBenchmarkRun::Run(int32_t threads, const std::function<void(int64_t)>& o
   const double megacycles = static_cast<double>(static_cast<int64_t>(c1 - c0)) / 1000000.0;
   const int64_t elapsed = m_clock.NowMs() - t0;
 
-  m_nScore = ScaleScore(total, elapsed);
-  m_strClock = FormatClockText(megacycles, elapsed);
-
   // With more workers than processors each can only get its share of one.
   const double expected_share =
       std::min(1.0, static_cast<double>(LogicalProcessorCount()) / threads);
   m_report = RunReport{};
+  m_report.score = ScaleScore(total, elapsed);
+  m_report.clock = FormatClockText(megacycles, elapsed);
   m_report.threads = threads;
   m_report.transforms = total;
   m_report.elapsed_ms = elapsed;

@@ -10,8 +10,8 @@
 // the calling thread to the process's first processor for good, so that both
 // counter readings come from one processor's counter. Workers run on every
 // processor of the process. The object must not be used by another thread
-// while Run() runs; the public fields are for the controller's thread only,
-// outside Run(). No lock is taken: the flags and the progress counters are
+// while Run() runs; its report is for the controller's thread only, outside
+// Run(). No lock is taken: the flags and the progress counters are
 // atomic and each entry of m_nWorkerIterations is read only after its worker
 // has been joined.
 //
@@ -45,8 +45,8 @@
 // the first worker is created.
 //
 // Failure: a worker thread that cannot be created ends the run early: the
-// workers already started are stopped and joined, m_nScore and m_strClock keep
-// their earlier values and Run() returns kThreadCreationFailed. RequestStop()
+// workers already started are stopped and joined, LastReport() keeps the
+// earlier run's report and Run() returns kThreadCreationFailed. RequestStop()
 // ends a run the same way, with kInterrupted.
 #ifndef KELVRANE_BENCH_BENCHMARK_RUN_H_
 #define KELVRANE_BENCH_BENCHMARK_RUN_H_
@@ -60,11 +60,11 @@
 
 #include "bench/clock.h"
 #include "bench/run_quality.h"
-#include "bench/thread_count.h"
 #include "common/core_type.h"
 #include "common/cstring.h"
 #include "common/processors_current.h"
 #include "common/status.h"
+#include "common/thread_count.h"
 
 namespace kelvrane {
 
@@ -120,6 +120,11 @@ inline constexpr char kReasonSpread[] = "spread";
 inline constexpr char kReasonCoreTypes[] = "core_types";
 
 struct RunReport {
+  // The score scaled to kRunMs; -1 in the report of no run (LastReport()
+  // before the first completed run).
+  int32_t score = -1;
+  // The clock text, "%.3lfGHz"; empty in the report of no run.
+  CString clock;
   int32_t threads = 0;
   int64_t transforms = 0;   // raw total of completed transforms
   int64_t elapsed_ms = 0;   // the time the score was scaled with
@@ -196,7 +201,7 @@ class CBenchmarkRun {
   CBenchmarkRun& operator=(const CBenchmarkRun&) = delete;
 
   // One run with `threads` workers (1..kMaxWorkers; the caller has already
-  // applied the processor-count rule, see bench/thread_count.h). `on_wait`,
+  // applied the processor-count rule, see common/thread_count.h). `on_wait`,
   // when given, is called on the caller's thread at every poll while the
   // workers start and run, with the milliseconds elapsed so far: a window
   // keeps painting there, a terminal shows progress. It must not touch this
@@ -216,6 +221,9 @@ class CBenchmarkRun {
   // m_nWorkerIterations[index] and returned.
   int32_t RunWorker(int32_t index);
 
+  // The last completed run's report, the one way out of a run: its score and
+  // clock text among its figures. A run that did not complete leaves it as
+  // it was.
   const RunReport& LastReport() const { return m_report; }
   // What the last Run() returned.
   const Status& LastStatus() const { return m_status; }
@@ -225,11 +233,6 @@ class CBenchmarkRun {
   // run is disturbed with kReasonCoreTypes. Empty (the default) on a machine
   // whose processors are all alike.
   void SetProcessorCoreTypes(ProcessorCoreTypes types) { m_coreTypes = std::move(types); }
-
-  // -1 until the first completed run, then the last run's scaled score.
-  int32_t m_nScore = -1;
-  // The last run's clock text, "%.3lfGHz"; empty before the first run.
-  CString m_strClock;
 
   std::atomic<int32_t> m_bStop{1};
   std::atomic<int32_t> m_bStopRequested{0};
@@ -243,8 +246,8 @@ class CBenchmarkRun {
  private:
   int64_t CompletedSoFar(int32_t started) const;
   void StopAndJoin(int32_t started);
-  // Ends a run that did not complete: joins the workers and restores the score.
-  Status Abandon(int32_t started, int32_t previous_score, Status why);
+  // Ends a run that did not complete: joins the workers, the report untouched.
+  Status Abandon(int32_t started, Status why);
 
   RunClock& m_clock;
   WorkerThreadLauncher& m_launcher;

@@ -29,7 +29,7 @@
 #include "bench/fft_kernels.h"
 #include "bench/kernel_path.h"
 #include "bench/signal.h"
-#include "tests/perf/reference_engine.h"
+#include "tests/bench/reference/reference_engine.h"
 
 namespace kelvrane {
 namespace {

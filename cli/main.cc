@@ -10,7 +10,6 @@
 #include "bench/kernel_path.h"
 #include "bench/pinned_launcher.h"
 #include "bench/run_statistics.h"
-#include "bench/thread_count.h"
 #include "cli/console.h"
 #include "cli/json.h"
 #include "cli/options.h"
@@ -23,6 +22,7 @@
 #include "common/processors.h"
 #include "common/processors_current.h"
 #include "common/profile.h"
+#include "common/thread_count.h"
 #include "common/utf.h"
 #include "common/version.h"
 #include "publish/result_url.h"
@@ -353,7 +353,8 @@ int PerProcessor(const CliOptions& options) {
                ToUtf8(UserMessage(status)).c_str());
       return Finish(kExitFailed);
     }
-    runs.push_back({numbers[i], topology.types.Of(numbers[i]), run.m_nScore, run.LastReport()});
+    const RunReport& report = run.LastReport();
+    runs.push_back({numbers[i], topology.types.Of(numbers[i]), report.score, report});
     if (runs.back().PinnedShare() < 1.0) {
       PrintErr(
           "kelvrane-cli: the worker for processor %d did not stay on it (%.0f%% of its "
@@ -420,9 +421,10 @@ int Main(int argc, char** argv) {
   // Only a submission carries the name; it is refused before a run is wasted.
   if (submitting) {
     if (handle.FromProfile() && handle.profile_status != ProfileStatus::kOk) {
-      return Finish(Refuse(
-          HandleRefusal(handle, Status::ProfileNotClean(ProfileStatusText(handle.profile_status))),
-          options.json, handle.profile_path));
+      return Finish(
+          Refuse(HandleRefusal(handle, Status::Refused(kProfileNotCleanReason,
+                                                       ProfileStatusText(handle.profile_status))),
+                 options.json, handle.profile_path));
     }
     if (Status status = CheckHandleName(handle.name); !status.ok()) {
       return Finish(
@@ -431,9 +433,9 @@ int Main(int argc, char** argv) {
     if (KernelPathNarrowed()) {
       return Finish(Refuse(
           {"KELVRANE_KERNEL",
-           Status::Usage(std::string("the transform kernel is narrowed to ") + ActiveKernelName() +
-                         " below this processor's best: such a score compares "
-                         "kernel paths and is not sent; unset KELVRANE_KERNEL")},
+           UsageError(std::string("the transform kernel is narrowed to ") + ActiveKernelName() +
+                      " below this processor's best: such a score compares "
+                      "kernel paths and is not sent; unset KELVRANE_KERNEL")},
           options.json));
     }
   }
@@ -466,13 +468,14 @@ int Main(int argc, char** argv) {
       PrintErr("kelvrane-cli: %s (%s)\n", status.message().c_str(), ToUtf8(words).c_str());
       return Finish(kExitFailed);
     }
-    completed.push_back({run.m_nScore, run.m_strClock, run.LastReport()});
+    const RunReport& report = run.LastReport();
+    completed.push_back({report.score, report.clock, report});
     if (!options.json) {
       PrintRun(completed.back(), r, runs);
     } else if (runs > 1) {
       // The object comes at the end; meanwhile each run is reported as it ends.
-      PrintErr("run %d/%d: score %d%s\n", r, runs, run.m_nScore,
-               run.LastReport().disturbed ? " (disturbed)" : "");
+      PrintErr("run %d/%d: score %d%s\n", r, runs, report.score,
+               report.disturbed ? " (disturbed)" : "");
     }
   }
 

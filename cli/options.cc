@@ -4,9 +4,9 @@
 
 #include "bench/benchmark_run.h"
 #include "bench/signal.h"
-#include "bench/thread_count.h"
 #include "cli/terminal_text.h"
 #include "common/decimal.h"
+#include "common/thread_count.h"
 #include "common/utf.h"
 #include "publish/result_url.h"
 
@@ -29,13 +29,13 @@ bool TakeValue(const std::vector<std::string>& args, size_t* i, const std::strin
     *value = arg.substr(name.size() + 1);
     return true;
   }
-  if (*i + 1 >= args.size()) return Refuse(refusal, name, Status::Usage("needs a value"));
+  if (*i + 1 >= args.size()) return Refuse(refusal, name, UsageError("needs a value"));
   const std::string& next = args[*i + 1];
   if (next.size() > 2 && next.compare(0, 2, "--") == 0) {
     return Refuse(
         refusal, name,
-        Status::Usage("needs a value, not the option \"" + TerminalSafe(next) + "\" (write " +
-                      name + "=" + TerminalSafe(next) + " if that is really the value)"));
+        UsageError("needs a value, not the option \"" + TerminalSafe(next) + "\" (write " + name +
+                   "=" + TerminalSafe(next) + " if that is really the value)"));
   }
   *value = args[++*i];
   return true;
@@ -53,7 +53,7 @@ bool CheckCombination(const CliOptions& o, CliRefusal* refusal) {
   if (o.send && o.print_url) {
     return Refuse(
         refusal, "--print-url",
-        Status::Usage(
+        UsageError(
             "cannot be combined with --send (one opens the submission, the other prints it)"));
   }
   if (o.per_processor) {
@@ -65,14 +65,14 @@ bool CheckCombination(const CliOptions& o, CliRefusal* refusal) {
     if (refused != nullptr) {
       return Refuse(
           refusal, refused,
-          Status::Usage(
+          UsageError(
               "cannot be combined with --per-processor, a diagnostic whose scores are never sent"));
     }
     const char* ignored = o.threads_text ? "--threads" : o.runs ? "--runs" : nullptr;
     if (ignored != nullptr) {
       return Refuse(
           refusal, ignored,
-          Status::Usage(
+          UsageError(
               "has no effect with --per-processor, which runs one worker on each processor once"));
     }
   }
@@ -80,7 +80,7 @@ bool CheckCombination(const CliOptions& o, CliRefusal* refusal) {
   if (o.send) {
     return Refuse(
         refusal, "--send",
-        Status::Usage(
+        UsageError(
             "cannot be combined with --view, which runs nothing: there is no score to send"));
   }
   const char* ignored = o.threads_text ? "--threads"
@@ -88,12 +88,12 @@ bool CheckCombination(const CliOptions& o, CliRefusal* refusal) {
                         : o.handle     ? "--handle"
                                        : nullptr;
   if (ignored != nullptr) {
-    return Refuse(refusal, ignored, Status::Usage("has no effect with --view, which runs nothing"));
+    return Refuse(refusal, ignored, UsageError("has no effect with --view, which runs nothing"));
   }
   if (o.json && !o.print_url) {
     return Refuse(
         refusal, "--json",
-        Status::Usage("has no effect with --view alone, which prints nothing (add --print-url)"));
+        UsageError("has no effect with --view alone, which prints nothing (add --print-url)"));
   }
   return true;
 }
@@ -135,7 +135,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
         return Refuse(refusal, "--runs", Status::OutOfRange(1, kMaxRuns));
       options->runs = runs;
     } else {
-      return Refuse(refusal, arg, Status::Usage("unknown option; see --help"));
+      return Refuse(refusal, arg, UsageError("unknown option; see --help"));
     }
   }
   // Asking for help or the version is never refused for what comes with it.

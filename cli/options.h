@@ -28,6 +28,16 @@ struct CliOptions {
 
 constexpr int kMaxRuns = 1000;
 
+// The command line's own refusals (Status::Refused reasons): an option
+// unknown, missing a value or in conflict; a profile file that could not be
+// read cleanly (the message says why).
+inline constexpr char kUsageReason[] = "usage";
+inline constexpr char kProfileNotCleanReason[] = "profile_not_clean";
+
+inline Status UsageError(std::string message) {
+  return Status::Refused(kUsageReason, std::move(message));
+}
+
 // Why the command line was refused: what the refusal concerns (an option's
 // name such as "--threads", shown before the reason; empty for none) and the
 // reason.

@@ -9,6 +9,7 @@
 
 #include "common/cstring.h"
 #include "common/status.h"
+#include "common/thread_count.h"
 #include "common/utf.h"
 
 namespace kelvrane {
@@ -66,14 +67,13 @@ inline CString DecimalText(long long value) {
 // The window's words for a refusal or failure; empty for a reason the
 // window never meets (an interrupted run, a command-line usage error).
 inline CString UserMessage(const Status& status) {
+  if (status.Is(kTooManyThreadsReason)) return kMsgTooManyThreads;
   switch (status.code()) {
     case Status::Code::kNotInteger:
       return kMsgEnterInteger;
     case Status::Code::kOutOfRange:
       return FormatMessageText(kMsgIntegerRange,
                                {DecimalText(status.lower()), DecimalText(status.upper())});
-    case Status::Code::kTooManyThreads:
-      return kMsgTooManyThreads;
     case Status::Code::kTooLong:
       return FormatMessageText(kMsgMaxChars, {DecimalText(status.upper())});
     case Status::Code::kForbiddenCharacter:
@@ -86,9 +86,7 @@ inline CString UserMessage(const Status& status) {
              FromUtf8(std::generic_category().message(status.error_number())) + u")";
     case Status::Code::kOk:
     case Status::Code::kInterrupted:
-    case Status::Code::kUsage:
-      break;
-    case Status::Code::kProfileNotClean:
+    case Status::Code::kRefused:
       break;
   }
   return {};

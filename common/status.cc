@@ -17,16 +17,6 @@ Status Status::OutOfRange(int64_t lower, int64_t upper) {
   return s;
 }
 
-Status Status::TooManyThreads(int64_t processors) {
-  const int64_t limit = processors * 2;
-  Status s(Code::kTooManyThreads, "at most " + std::to_string(limit) +
-                                      " on this machine (twice its " + std::to_string(processors) +
-                                      " logical processors)");
-  s.m_lower = processors;
-  s.m_upper = limit;
-  return s;
-}
-
 Status Status::TooLong(int64_t max_chars) {
   Status s(Code::kTooLong, "at most " + std::to_string(max_chars) + " characters (UTF-16 units)");
   s.m_upper = max_chars;
@@ -54,9 +44,12 @@ Status Status::Interrupted() {
   return Status(Code::kInterrupted, "interrupted before the run was over");
 }
 
-Status Status::Usage(std::string message) { return Status(Code::kUsage, std::move(message)); }
-Status Status::ProfileNotClean(std::string reason) {
-  return Status(Code::kProfileNotClean, std::move(reason));
+Status Status::Refused(const char* reason, std::string message, int64_t lower, int64_t upper) {
+  Status s(Code::kRefused, std::move(message));
+  s.m_reason = reason;
+  s.m_lower = lower;
+  s.m_upper = upper;
+  return s;
 }
 
 const char* Status::CodeName() const {
@@ -67,8 +60,6 @@ const char* Status::CodeName() const {
       return "not_integer";
     case Code::kOutOfRange:
       return "out_of_range";
-    case Code::kTooManyThreads:
-      return "too_many_threads";
     case Code::kTooLong:
       return "too_long";
     case Code::kForbiddenCharacter:
@@ -79,10 +70,8 @@ const char* Status::CodeName() const {
       return "thread_creation_failed";
     case Code::kInterrupted:
       return "interrupted";
-    case Code::kUsage:
-      return "usage";
-    case Code::kProfileNotClean:
-      return "profile_not_clean";
+    case Code::kRefused:
+      return m_reason;
   }
   return "unknown";
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "bench/thread_count.h"
+#include "common/thread_count.h"
 
 namespace kelvrane {
 

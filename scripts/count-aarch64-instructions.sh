@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-loop=build/aarch64/tests/perf/kelvrane_step_loop
+loop=build/aarch64/tests/bench/reference/kelvrane_step_loop
 plugin=build/aarch64/qemu_instruction_count.so
 [[ -x ${loop} ]] || { echo "no ${loop}: run scripts/test-aarch64.sh first" >&2; exit 1; }
 "${CXX:-g++}" -std=c++20 -O2 -shared -fPIC -fvisibility=hidden -o "${plugin}" \

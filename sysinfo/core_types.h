@@ -2,7 +2,7 @@
 // efficiency cores, on machines that mix them (hybrid x86, ARM big.LITTLE).
 //
 // The classification is pure: it reads facts about each processor that the
-// system layer collected (core_types_linux.cc, core_types_windows.cc) and the
+// system layer collected (core_types_posix.cc, core_types_windows.cc) and the
 // processor itself told (CPUID, core_types_cpuid.cc), so that tests can give
 // any machine. On a machine whose processors are all alike the result is
 // empty and nothing about core types is shown.

@@ -73,10 +73,12 @@ class FakeClock : public RunClock {
   size_t reads_ = 0;
 };
 
-// Refuses to create thread number `fail_at` (from 0); counts starts and joins.
+// Refuses to create thread number `fail_at` (from 0, counting from the
+// last FailAt()); counts starts and joins.
 class CountingLauncher : public WorkerThreadLauncher {
  public:
   explicit CountingLauncher(int fail_at = -1) : fail_at_(fail_at) {}
+  void FailAt(int fail_at) { fail_at_ = starts_ + fail_at; }
   int Start(unsigned int (*proc)(void*), void* arg, Handle* handle) override {
     if (starts_ == fail_at_) return EAGAIN;
     ++starts_;
@@ -122,9 +124,9 @@ TEST(BenchmarkRun, ScoresTheTimeThatPassedOnTheRunClock) {
     EXPECT_EQ(tallied, report.workers[i].transforms);
   }
   EXPECT_EQ(report.transforms, total);
-  EXPECT_EQ(run.m_nScore, ScaleScore(total, report.elapsed_ms));
+  EXPECT_EQ(report.score, ScaleScore(total, report.elapsed_ms));
   EXPECT_DOUBLE_EQ(report.megacycles, 10370.0);
-  EXPECT_EQ(run.m_strClock, FormatClockText(10370.0, report.elapsed_ms));
+  EXPECT_EQ(report.clock, FormatClockText(10370.0, report.elapsed_ms));
   EXPECT_EQ(run.m_bStop.load(), 1);
 }
 
@@ -132,18 +134,21 @@ TEST(BenchmarkRun, FailedThreadCreationStopsJoinsAndKeepsTheScore) {
   for (int fail_at : {0, 2}) {
     SCOPED_TRACE(fail_at);
     FakeClock clock(0, {1, 2, 3, 4});
-    CountingLauncher launcher(fail_at);
+    CountingLauncher launcher;
     CBenchmarkRun run(clock, launcher);
-    run.m_nScore = 4321;
-    run.m_strClock = u"1.234GHz";
+    ASSERT_TRUE(run.Run(1).ok());
+    const RunReport earlier = run.LastReport();
+    ASSERT_GE(earlier.score, 0);
+    launcher.FailAt(fail_at);
     const Status status = run.Run(4);
     EXPECT_EQ(status.code(), Status::Code::kThreadCreationFailed);
     EXPECT_EQ(status.error_number(), EAGAIN);
     EXPECT_EQ(run.LastStatus().code(), Status::Code::kThreadCreationFailed);
-    EXPECT_EQ(launcher.starts_, fail_at);
-    EXPECT_EQ(launcher.joins_, fail_at);
-    EXPECT_EQ(run.m_nScore, 4321);
-    EXPECT_EQ(run.m_strClock, u"1.234GHz");
+    EXPECT_EQ(launcher.starts_, 1 + fail_at);
+    EXPECT_EQ(launcher.joins_, 1 + fail_at);
+    EXPECT_EQ(run.LastReport().score, earlier.score);
+    EXPECT_EQ(run.LastReport().clock, earlier.clock);
+    EXPECT_EQ(run.LastReport().threads, 1);
     EXPECT_EQ(run.m_bStop.load(), 1);
   }
 }
@@ -154,16 +159,18 @@ TEST(BenchmarkRun, FailedThreadCreationStopsJoinsAndKeepsTheScore) {
 TEST(BenchmarkRun, StopRequestJoinsTheWorkersAndKeepsTheScore) {
   for (int64_t stop_after_ms : {int64_t{0}, int64_t{CBenchmarkRun::kRunMs}}) {
     SCOPED_TRACE(stop_after_ms);
-    FakeClock clock(0, {1, 2, 3, 4});
+    FakeClock clock(0, {1, 2, 3, 4, 5, 6});
     CountingLauncher launcher;
     CBenchmarkRun run(clock, launcher);
-    run.m_nScore = 4321;
+    ASSERT_TRUE(run.Run(1).ok());
+    const int32_t earlier_score = run.LastReport().score;
     const Status status = run.Run(3, [&](int64_t elapsed) {
       if (elapsed >= stop_after_ms) run.RequestStop();
     });
     EXPECT_EQ(status.code(), Status::Code::kInterrupted);
     EXPECT_EQ(launcher.joins_, launcher.starts_);
-    EXPECT_EQ(run.m_nScore, 4321);
+    EXPECT_EQ(run.LastReport().score, earlier_score);
+    EXPECT_EQ(run.LastReport().threads, 1);
     EXPECT_EQ(run.m_bStop.load(), 1);
     EXPECT_TRUE(run.Run(1).ok());
   }
@@ -187,7 +194,8 @@ TEST(BenchmarkRun, SecondRunStartsFromZero) {
   ASSERT_TRUE(run.Run(2).ok());
   ASSERT_TRUE(run.Run(1).ok());
   EXPECT_EQ(run.LastReport().workers.size(), 1u);
-  EXPECT_EQ(run.m_nScore, ScaleScore(run.m_nWorkerIterations[0], run.LastReport().elapsed_ms));
+  EXPECT_EQ(run.LastReport().score,
+            ScaleScore(run.m_nWorkerIterations[0], run.LastReport().elapsed_ms));
 }
 
 TEST(BenchmarkRun, WorkerThatFindsStopSetDoesNoTransform) {
@@ -494,13 +502,13 @@ TEST(RealRun, CompletesWithAScoreAndAClockText) {
   const RunReport& report = run.LastReport();
   EXPECT_TRUE(progress_monotonic);
   EXPECT_GT(report.elapsed_ms, CBenchmarkRun::kRunMs);
-  EXPECT_GT(run.m_nScore, 0);
-  EXPECT_LE(run.m_nScore, report.transforms);
+  EXPECT_GT(report.score, 0);
+  EXPECT_LE(report.score, report.transforms);
   for (const WorkerReport& worker : report.workers) {
     EXPECT_GT(worker.transforms, 0);
     EXPECT_GT(worker.cpu_share, 0.0);
   }
-  const std::string clock = ToUtf8(run.m_strClock);
+  const std::string clock = ToUtf8(report.clock);
   EXPECT_TRUE(IsClockText(clock)) << clock;
 }
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/thread_count.h"
 #include "cli/json.h"
 #include "cli/terminal_text.h"
+#include "common/thread_count.h"
 
 namespace kelvrane {
 namespace {
@@ -39,28 +39,28 @@ TEST(CliOptionsTest, RefusalsNameTheOption) {
   const struct {
     std::vector<std::string> args;
     const char* subject;
-    Status::Code code;
+    std::string code;  // Status::CodeName()
   } kCases[] = {
-      {{"--handle"}, "--handle", Status::Code::kUsage},
-      {{"--handle", "--json"}, "--handle", Status::Code::kUsage},  // not a name
-      {{"--threads", "--runs", "2"}, "--threads", Status::Code::kUsage},
-      {{"--runs", "x"}, "--runs", Status::Code::kNotInteger},
-      {{"--runs", "0"}, "--runs", Status::Code::kOutOfRange},
-      {{"--runs=1001"}, "--runs", Status::Code::kOutOfRange},
-      {{"--bogus"}, "--bogus", Status::Code::kUsage},
-      {{"--send", "--print-url"}, "--print-url", Status::Code::kUsage},
-      {{"--view", "--send"}, "--send", Status::Code::kUsage},
-      {{"--view", "--threads", "3"}, "--threads", Status::Code::kUsage},
-      {{"--view", "--runs", "3"}, "--runs", Status::Code::kUsage},
-      {{"--view", "--handle", "x"}, "--handle", Status::Code::kUsage},
-      {{"--json", "--view"}, "--json", Status::Code::kUsage},
-      {{"--per-processor", "--send"}, "--send", Status::Code::kUsage},
-      {{"--print-url", "--per-processor"}, "--print-url", Status::Code::kUsage},
-      {{"--per-processor", "--view"}, "--view", Status::Code::kUsage},
-      {{"--per-processor", "--threads", "2"}, "--threads", Status::Code::kUsage},
-      {{"--per-processor", "--runs", "2"}, "--runs", Status::Code::kUsage},
+      {{"--handle"}, "--handle", "usage"},
+      {{"--handle", "--json"}, "--handle", "usage"},  // not a name
+      {{"--threads", "--runs", "2"}, "--threads", "usage"},
+      {{"--runs", "x"}, "--runs", "not_integer"},
+      {{"--runs", "0"}, "--runs", "out_of_range"},
+      {{"--runs=1001"}, "--runs", "out_of_range"},
+      {{"--bogus"}, "--bogus", "usage"},
+      {{"--send", "--print-url"}, "--print-url", "usage"},
+      {{"--view", "--send"}, "--send", "usage"},
+      {{"--view", "--threads", "3"}, "--threads", "usage"},
+      {{"--view", "--runs", "3"}, "--runs", "usage"},
+      {{"--view", "--handle", "x"}, "--handle", "usage"},
+      {{"--json", "--view"}, "--json", "usage"},
+      {{"--per-processor", "--send"}, "--send", "usage"},
+      {{"--print-url", "--per-processor"}, "--print-url", "usage"},
+      {{"--per-processor", "--view"}, "--view", "usage"},
+      {{"--per-processor", "--threads", "2"}, "--threads", "usage"},
+      {{"--per-processor", "--runs", "2"}, "--runs", "usage"},
       // An option echoed back reaches the terminal without its controls.
-      {{"--x\x1b]0;owned\x07"}, "--x\\x1B]0;owned\\x07", Status::Code::kUsage},
+      {{"--x\x1b]0;owned\x07"}, "--x\\x1B]0;owned\\x07", "usage"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -68,7 +68,7 @@ TEST(CliOptionsTest, RefusalsNameTheOption) {
     CliRefusal refusal;
     ASSERT_FALSE(ParseCliOptions(c.args, &o, &refusal));
     EXPECT_EQ(refusal.subject, c.subject);
-    EXPECT_EQ(refusal.status.code(), c.code);
+    EXPECT_EQ(refusal.status.CodeName(), c.code);
     EXPECT_FALSE(refusal.status.message().empty());
   }
 }

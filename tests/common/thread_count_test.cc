@@ -1,4 +1,6 @@
-#include "bench/thread_count.h"
+#include "common/thread_count.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -8,29 +10,27 @@
 namespace kelvrane {
 namespace {
 
-using Code = Status::Code;
-
 TEST(ThreadCount, Check) {
   const struct {
     int32_t threads;
     int32_t processors;
-    Code code;
+    std::string code;  // Status::CodeName()
   } kCases[] = {
-      {1, 1, Code::kOk},
-      {2, 1, Code::kOk},
-      {3, 1, Code::kTooManyThreads},
-      {8, 4, Code::kOk},
-      {9, 4, Code::kTooManyThreads},
-      {0, 4, Code::kOutOfRange},
-      {-1, 4, Code::kOutOfRange},
-      {1025, 2048, Code::kOutOfRange},
-      {1024, 512, Code::kOk},
-      {1, 0, Code::kTooManyThreads},
-      {1024, INT32_MAX, Code::kOk},
+      {1, 1, "ok"},
+      {2, 1, "ok"},
+      {3, 1, "too_many_threads"},
+      {8, 4, "ok"},
+      {9, 4, "too_many_threads"},
+      {0, 4, "out_of_range"},
+      {-1, 4, "out_of_range"},
+      {1025, 2048, "out_of_range"},
+      {1024, 512, "ok"},
+      {1, 0, "too_many_threads"},
+      {1024, INT32_MAX, "ok"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.processors << " processors");
-    EXPECT_EQ(CheckThreadCount(c.threads, c.processors).code(), c.code);
+    EXPECT_EQ(CheckThreadCount(c.threads, c.processors).CodeName(), c.code);
   }
 }
 

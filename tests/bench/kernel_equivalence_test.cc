@@ -17,7 +17,7 @@
 #include "bench/fft_analyzer.h"
 #include "bench/kernel_path.h"
 #include "bench/signal.h"
-#include "tests/perf/reference_engine.h"
+#include "tests/bench/reference/reference_engine.h"
 
 namespace kelvrane {
 namespace {

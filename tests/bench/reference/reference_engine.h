@@ -5,8 +5,8 @@
 // ReferenceFftAnalyzer has CFftAnalyzer's operations with the same contract
 // (see bench/fft_analyzer.h); ReferenceSynthesizeSignal has that of
 // SynthesizeSignal (see bench/signal.h).
-#ifndef KELVRANE_TESTS_PERF_REFERENCE_ENGINE_H_
-#define KELVRANE_TESTS_PERF_REFERENCE_ENGINE_H_
+#ifndef KELVRANE_TESTS_BENCH_REFERENCE_REFERENCE_ENGINE_H_
+#define KELVRANE_TESTS_BENCH_REFERENCE_REFERENCE_ENGINE_H_
 
 #include <cstdint>
 
@@ -42,4 +42,4 @@ void ReferenceSynthesizeSignal(int k, float* out);
 
 }  // namespace kelvrane
 
-#endif  // KELVRANE_TESTS_PERF_REFERENCE_ENGINE_H_
+#endif  // KELVRANE_TESTS_BENCH_REFERENCE_REFERENCE_ENGINE_H_

@@ -1,5 +1,5 @@
 // Verbatim copy of the plain engine (see reference_engine.h). Built at -O2.
-#include "tests/perf/reference_engine.h"
+#include "tests/bench/reference/reference_engine.h"
 
 #include <cmath>
 #include <new>

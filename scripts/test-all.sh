@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 for preset in release asan tsan clang-asan; do
   echo "=== ${preset} ==="
-  cmake --preset "${preset}" >/dev/null
+  cmake --preset "${preset}" -DKELVRANE_WERROR=ON >/dev/null
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
   if [ "${preset}" = release ]; then bash scripts/test-package.sh; fi

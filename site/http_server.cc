@@ -207,8 +207,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (parser_->is_done()) return OnRequest();
     bhttp::async_read(stream_, buffer_, *parser_,
-                      [self = shared_from_this()](beast::error_code ec, size_t) {
-                        if (ec) return self->Refuse(ec);
+                      [self = shared_from_this()](beast::error_code body_ec, size_t) {
+                        if (body_ec) return self->Refuse(body_ec);
                         self->OnRequest();
                       });
   }

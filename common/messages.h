@@ -87,7 +87,6 @@ inline CString UserMessage(const Status& status) {
     case Status::Code::kOk:
     case Status::Code::kInterrupted:
     case Status::Code::kUsage:
-      break;
     case Status::Code::kProfileNotClean:
       break;
   }

@@ -270,7 +270,6 @@ void MarkOutliers(std::vector<SenderRow>& rows) {
   if (static_cast<int64_t>(medians.size()) < kMinSendersForOutliers) return;
   const double center = MedianOf(medians);
   std::vector<double> deviations;
-  deviations.reserve(medians.size());
   for (double m : medians) deviations.push_back(std::abs(m - center));
   const double limit = kOutlierDeviations * 1.4826 * MedianOf(deviations);
   if (limit <= 0) return;

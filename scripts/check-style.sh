@@ -31,7 +31,10 @@ for entry in json.load(open("build/release/compile_commands.json")):
     if name and name.split("/")[0] not in ("build", "tests", "benchmarks"):
         print(name)' | sort -u)
 fi
+# The compilers' own warnings are the builds' to report (-w): GCC's flags
+# mean other things to the Clang inside clang-tidy.
 printf '%s\0' "${files[@]}" |
-  xargs -0 -n 4 -P "${jobs}" clang-tidy --quiet -p build/release --warnings-as-errors='*' 2>/dev/null
+  xargs -0 -n 4 -P "${jobs}" clang-tidy --quiet -p build/release --extra-arg=-w \
+    --warnings-as-errors='*' 2>/dev/null
 echo "ok    clang-tidy: ${#files[@]} files"
 echo "style check: $(( $(date +%s) - start )) s"

@@ -15,7 +15,7 @@ git ls-files -z '*.cc' '*.h' '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run -
 echo "ok    every C++ file formatted"
 
 echo "=== clang-tidy ==="
-cmake --preset release -DKELVRANE_WERROR=ON >/dev/null  # writes compile_commands.json
+cmake --preset release >/dev/null  # writes compile_commands.json; the build keeps its options
 if [ $# -gt 0 ]; then
   files=("$@")
 else

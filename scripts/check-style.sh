@@ -21,7 +21,7 @@ if [ $# -gt 0 ]; then
 else
   # The product sources this build compiles (the Windows-only ones are not in
   # a Linux build's database). The tests and benchmarks follow the same rules
-  # but are left out to keep the check to a minute or two on two cores.
+  # but are left out to keep the check near two minutes on two cores.
   mapfile -t files < <(python3 -c '
 import json, os
 root = os.getcwd() + "/"

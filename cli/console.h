@@ -24,9 +24,17 @@ void PrepareConsoleOutput();
 // bytes. Errors show in ferror(stream) as with the C library's own writes.
 void WriteText(std::FILE* stream, std::string_view utf8);
 
+// The format checks of the C library's printf in use: MinGW's names whose
+// (GNU's, which knows %zu, in C++), else the compiler's own.
+#ifdef __MINGW_PRINTF_FORMAT
+#define KELVRANE_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define KELVRANE_PRINTF_FORMAT printf
+#endif
+
 // printf's formatting, written through WriteText.
-[[gnu::format(printf, 1, 2)]] void PrintOut(const char* format, ...);
-[[gnu::format(printf, 1, 2)]] void PrintErr(const char* format, ...);
+[[gnu::format(KELVRANE_PRINTF_FORMAT, 1, 2)]] void PrintOut(const char* format, ...);
+[[gnu::format(KELVRANE_PRINTF_FORMAT, 1, 2)]] void PrintErr(const char* format, ...);
 
 // True when standard error goes to a terminal (where progress may be drawn).
 bool StderrIsTerminal();

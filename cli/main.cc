@@ -44,13 +44,18 @@ struct CompletedRun {
 // Text from outside the program, ready for the terminal.
 std::string Shown(const CString& text) { return TerminalSafe(ToUtf8(text)); }
 
+// Seconds of a run's elapsed time, capped at the run's length, for the progress line.
+double ShownSeconds(int64_t elapsed_ms) {
+  return static_cast<double>(std::min<int64_t>(elapsed_ms, CBenchmarkRun::kRunMs)) / 1000.0;
+}
+
 void PrintProgress(int run, int runs, int64_t elapsed_ms) {
-  const int64_t shown = std::min<int64_t>(elapsed_ms, CBenchmarkRun::kRunMs);
   if (runs > 1) {
-    PrintErr("\rrun %d/%d: %.1f s of %.1f s ", run, runs, shown / 1000.0,
+    PrintErr("\rrun %d/%d: %.1f s of %.1f s ", run, runs, ShownSeconds(elapsed_ms),
              CBenchmarkRun::kRunMs / 1000.0);
   } else {
-    PrintErr("\rrunning: %.1f s of %.1f s ", shown / 1000.0, CBenchmarkRun::kRunMs / 1000.0);
+    PrintErr("\rrunning: %.1f s of %.1f s ", ShownSeconds(elapsed_ms),
+             CBenchmarkRun::kRunMs / 1000.0);
   }
   std::fflush(stderr);
 }
@@ -342,8 +347,7 @@ int PerProcessor(const CliOptions& options) {
       if (StopRequestSignal() != 0) run.RequestStop();
       if (show_progress) {
         PrintErr("\rprocessor %d (%zu of %zu): %.1f s of %.1f s ", numbers[i], i + 1,
-                 numbers.size(), std::min<int64_t>(elapsed, CBenchmarkRun::kRunMs) / 1000.0,
-                 CBenchmarkRun::kRunMs / 1000.0);
+                 numbers.size(), ShownSeconds(elapsed), CBenchmarkRun::kRunMs / 1000.0);
       }
     });
     if (show_progress) EndProgressLine();

@@ -13,7 +13,7 @@
 namespace kelvrane {
 namespace {
 
-bool Refuse(CliRefusal* refusal, std::string subject, Status status) {
+bool Refuse(CliRefusal* refusal, const std::string& subject, Status status) {
   *refusal = {TerminalSafe(subject), std::move(status)};
   return false;
 }

@@ -80,7 +80,7 @@ int StartThreadOnProcessProcessors(unsigned int (*proc)(void*), void* arg, Threa
   pthread_attr_destroy(&attr);
   if (err != 0) return err;
   if (!set_on_attr) SetStartupProcessorsOnThread(thread);
-  call.release();  // now owned by the thread
+  static_cast<void>(call.release());  // now owned by the thread
   *handle = static_cast<ThreadHandle>(thread);
   return 0;
 }

@@ -150,7 +150,7 @@ int StartThreadOnProcessProcessors(unsigned int (*proc)(void*), void* arg, Threa
     const int err = errno;  // the C runtime's reason, as on POSIX systems
     return err != 0 ? err : EAGAIN;
   }
-  call.release();  // now owned by the thread
+  static_cast<void>(call.release());  // now owned by the thread
   const HANDLE h = reinterpret_cast<HANDLE>(thread);
   const bool placed = !g_groups.sizes.empty() && PlaceInGroup(h, static_cast<ThreadHandle>(thread));
   if (!placed && g_startup_mask != 0) (void)SetThreadAffinityMask(h, g_startup_mask);

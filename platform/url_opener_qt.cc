@@ -38,7 +38,7 @@ void OpenWithDesktop(const CString& text, UrlOpenedCallback done) {
   process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
 
   auto reported = std::make_shared<bool>(false);
-  auto report = [done, reported](bool opened) {
+  auto report = [done = std::move(done), reported](bool opened) {
     if (*reported) return;
     *reported = true;
     ReportOpened(done, opened);

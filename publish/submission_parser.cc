@@ -151,7 +151,7 @@ bool IsClockText(std::string_view text) {
   return dot == 1 || text[0] != '0';
 }
 
-bool Fail(SubmissionError* error, std::string field, std::string what) {
+bool Fail(SubmissionError* error, std::string field, const std::string& what) {
   error->message = field.empty() ? what : "項目 " + field + " の値が正しくありません: " + what;
   error->field = std::move(field);
   return false;

@@ -9,6 +9,8 @@ packages=(
   # second compiler (with its sanitizer runtimes), and the aarch64 cross-build
   # run under emulation; GoogleTest is built from googletest's sources there
   clang libclang-rt-14-dev g++-aarch64-linux-gnu qemu-user
+  # the house style's checks (scripts/check-style.sh): clang-format 14, clang-tidy 14
+  clang-format clang-tidy
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # JSON parsing in the command-line tests

@@ -11,6 +11,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "${build}" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKELVRANE_WERROR=ON \
   -DKELVRANE_BUILD_GUI=OFF \
   -DKELVRANE_BUILD_BENCHMARKS=OFF \
   -DKELVRANE_BUILD_SITE=OFF \

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: optimised, under AddressSanitizer +
+# Checks the house style (scripts/check-style.sh), then builds, with warnings
+# as errors, and runs the whole test suite: optimised, under AddressSanitizer +
 # UndefinedBehaviorSanitizer, and under ThreadSanitizer (the threaded parts:
 # everything but the desktop program); then the same built by Clang under
 # AddressSanitizer + UndefinedBehaviorSanitizer (optimised, -O2); then
@@ -8,9 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# The format and tidy checks first: a style fault fails in a minute or two.
+bash scripts/check-style.sh
 for preset in release asan tsan clang-asan; do
   echo "=== ${preset} ==="
-  cmake --preset "${preset}" >/dev/null
+  cmake --preset "${preset}" -DKELVRANE_WERROR=ON >/dev/null
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
   if [ "${preset}" = release ]; then bash scripts/test-package.sh; fi

@@ -10,7 +10,7 @@ root=$(pwd)
 build=build/release
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset release >/dev/null
+cmake --preset release -DKELVRANE_WERROR=ON >/dev/null
 cmake --build --preset release -j "${jobs}" --target kelvrane-site kelvrane-cli kelvrane_site_tests \
   kelvrane_site_browser_test
 

@@ -31,7 +31,7 @@ trap cleanup EXIT
 make_wine_prefix null &
 boot_pid=$!
 
-cmake --preset windows >/dev/null
+cmake --preset windows -DKELVRANE_WERROR=ON >/dev/null
 cmake --build --preset windows
 
 wait "$boot_pid"

@@ -192,8 +192,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (m_parser->is_done()) return OnRequest();
     bhttp::async_read(m_stream, m_buffer, *m_parser,
-                      [self = shared_from_this()](beast::error_code ec, size_t) {
-                        if (ec) return self->Refuse(ec);
+                      [self = shared_from_this()](beast::error_code body_ec, size_t) {
+                        if (body_ec) return self->Refuse(body_ec);
                         self->OnRequest();
                       });
   }

@@ -83,9 +83,9 @@ class SqliteConnection : public SqlConnection {
             row.emplace_back(static_cast<int64_t>(sqlite3_column_int64(stmt, c)));
             break;
           default: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
             row.emplace_back(
-                std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+                std::string(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
           }
         }
       }

@@ -18,7 +18,8 @@ constexpr unsigned kHybridLeaf = 0x1A;
 
 bool IsHybridProcessor() {
   unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid_max(0, nullptr) < kHybridLeaf) return false;
+  // GCC's cpuid.h answers unsigned, Clang's int.
+  if (static_cast<unsigned>(__get_cpuid_max(0, nullptr)) < kHybridLeaf) return false;
   __cpuid_count(7, 0, a, b, c, d);
   return ((d >> 15) & 1) != 0;
 }

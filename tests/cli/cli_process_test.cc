@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "(32 文字以内で入力してください。)",
                   true}),
-    [](const testing::TestParamInfo<QuickCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<QuickCase>& tested) { return std::string(tested.param.name); });
 
 // The refusal gives the limit of this machine, which the window's sentence
 // leaves out.

@@ -85,8 +85,8 @@ TEST_F(SiteTest, ConfirmStoreAndShowMarked) {
   EXPECT_EQ(again, location);
 
   // A browser keeps the anchor to itself.
-  const size_t path = location.find("/kelvrane/");
-  auto list = m_pClient->Get(location.substr(path, location.find('#') - path));
+  const size_t path_start = location.find("/kelvrane/");
+  auto list = m_pClient->Get(location.substr(path_start, location.find('#') - path_start));
   ASSERT_TRUE(list);
   EXPECT_EQ(list->status, 200);
   EXPECT_NE(list->body.find("class=\"mark\""), std::string::npos);

@@ -168,7 +168,10 @@ const StoreCase kCases[] = {
      }},
     {"ranking by median, best only a column",
      [](Store& store) {
-       for (int i = 0; i < 5; ++i) Add(store, Result("Steady", 1, 200), "s" + std::to_string(i));
+       // Appended, not "s" + std::to_string(i): GCC 12 warns falsely (-Wrestrict) of that here.
+       for (int i = 0; i < 5; ++i) {
+         Add(store, Result("Steady", 1, 200), std::string("s").append(std::to_string(i)));
+       }
        for (int i = 0; i < 4; ++i) Add(store, Result("Lucky", 1, 150), "l" + std::to_string(i));
        Add(store, Result("Lucky", 1, 900), "l9");
        Add(store, Result("Other threads", 2, 1000), "x");
@@ -421,9 +424,9 @@ TEST_P(StoreTest, Case) {
 INSTANTIATE_TEST_SUITE_P(BothDatabases, StoreTest,
                          testing::Combine(testing::Values("sqlite", "postgresql"),
                                           testing::Range<size_t>(0, std::size(kCases))),
-                         [](const auto& info) {
-                           std::string name = std::get<0>(info.param) + "_";
-                           for (const char* p = kCases[std::get<1>(info.param)].name; *p; ++p) {
+                         [](const auto& tested) {
+                           std::string name = std::get<0>(tested.param) + "_";
+                           for (const char* p = kCases[std::get<1>(tested.param)].name; *p; ++p) {
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            }
                            return name;

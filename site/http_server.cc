@@ -245,7 +245,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // The headers and body leave in one gathered write.
-  void Send(std::shared_ptr<bhttp::response<bhttp::string_body>> out) {
+  void Send(const std::shared_ptr<bhttp::response<bhttp::string_body>>& out) {
     m_stream.expires_after(std::chrono::seconds(m_server.limits.request_seconds));
     bhttp::async_write(m_stream, *out,
                        [self = shared_from_this(), out](beast::error_code ec, size_t) {

@@ -77,7 +77,10 @@ int Main(int argc, char** argv) {
       finished = true;
       running_site = nullptr;
     }
-    if (!stopping) pthread_kill(stopper.native_handle(), SIGTERM);
+    // The stopper waits for SIGTERM in sigwait with the signal blocked: this
+    // wakes it, it does not end it.
+    if (!stopping)
+      pthread_kill(stopper.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     stopper.join();
   };
 

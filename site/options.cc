@@ -29,7 +29,7 @@ bool ParseSiteOptions(const std::vector<std::string>& args, SiteOptions* o, std:
     const std::string name = arg.substr(0, eq);
     const bool takes_value =
         std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
-    if (!takes_value && arg.rfind("-", 0) == 0 && arg != "--help" && arg != "-h" &&
+    if (!takes_value && arg.rfind('-', 0) == 0 && arg != "--help" && arg != "-h" &&
         arg != "--version") {
       *error = "unknown option \"" + name + "\" (see --help)";
       return false;

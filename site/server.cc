@@ -165,7 +165,7 @@ void Site::Guards() {
   m_server.set_exception_handler([](const http::Request&, http::Response& res,
                                     std::exception_ptr failure) {
     try {
-      std::rethrow_exception(failure);
+      std::rethrow_exception(std::move(failure));
     } catch (const SqlUnavailable& e) {
       request_failure = std::string("database unavailable: ") + e.what();
       res.set_header("Retry-After", "30");

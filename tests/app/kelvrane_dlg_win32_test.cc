@@ -30,6 +30,7 @@
 #include "platform/url_opener.h"
 #include "publish/result_url.h"
 #include "tests/app/fake_machine.h"
+#include "tests/platform/captured_services.h"
 
 namespace kelvrane {
 namespace {
@@ -148,10 +149,11 @@ HWND OtherDialog(HWND main) {
 }
 
 // A scratch APPDATA for the profile; message boxes and opened links are
-// recorded, not shown.
-class MainWindowWin32Test : public testing::Test {
+// recorded, not shown (a Yes/No box, such as sending a disturbed score, gets Yes).
+class MainWindowWin32Test : public CapturedServicesTest {
  protected:
   void SetUp() override {
+    CapturedServicesTest::SetUp();
     wchar_t temp[MAX_PATH + 1] = {};
     ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
     dir_ = fs::path(temp) / (L"kelvrane-main-" + std::to_wstring(GetCurrentProcessId()));
@@ -159,19 +161,9 @@ class MainWindowWin32Test : public testing::Test {
     fs::create_directories(dir_);
     if (const wchar_t* appdata = _wgetenv(L"APPDATA")) saved_appdata_ = appdata;
     ASSERT_EQ(_wputenv_s(L"APPDATA", dir_.c_str()), 0);
-    previous_box_ = SetMessageBoxHandler([this](const CString& text, unsigned type) {
-      messages_.push_back(text);
-      // Sending a disturbed score (a busy machine) asks first: the user says Yes.
-      return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
-    });
-    previous_opener_ = SetUrlOpener([this](const CString& url) {
-      urls_.push_back(url);
-      return true;
-    });
   }
   void TearDown() override {
-    SetUrlOpener(previous_opener_);
-    SetMessageBoxHandler(previous_box_);
+    CapturedServicesTest::TearDown();
     _wputenv_s(L"APPDATA", saved_appdata_.c_str());
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
@@ -189,10 +181,6 @@ class MainWindowWin32Test : public testing::Test {
   FakeMachine machine_;
   fs::path dir_;
   std::wstring saved_appdata_;
-  std::vector<CString> messages_;
-  std::vector<CString> urls_;
-  MessageBoxHandler previous_box_;
-  UrlOpener previous_opener_;
 };
 
 TEST_F(MainWindowWin32Test, EnterSavesTheHandleNameToTheProfileEscDoesNot) {

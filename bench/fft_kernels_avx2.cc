@@ -2,21 +2,15 @@
 // KernelPathSupported(kAvx2)): fft_kernels_simd.h over 8-float vectors.
 // This file includes no header with inline library code, so no out-of-line
 // AVX2 copy of a shared function can leak into the rest of the program.
+// The signal's sines and the window's cosines are our own
+// (vector_math_impl.h, which has internal linkage), inlined into the loops.
 #include "bench/intrinsics.h"
 
 #include <cstdint>
 
 #include "bench/fft_kernels.h"
 #include "bench/fft_kernels_simd.h"
-#if !KELVRANE_HAVE_LIBMVEC && KELVRANE_OWN_VECTOR_SINE
-#include "bench/vector_math_x86.h"  // declarations only: ours, out of line
-#endif
-
-#if KELVRANE_HAVE_LIBMVEC
-// glibc's vector sine and cosine (libmvec), 4 doubles at a time.
-extern "C" __m256d _ZGVdN4v_sin(__m256d);
-extern "C" __m256d _ZGVdN4v_cos(__m256d);
-#endif
+#include "bench/vector_math_impl.h"
 
 namespace kelvrane {
 namespace fft_kernels {
@@ -56,13 +50,10 @@ struct Avx2 {
   static KELVRANE_INLINE D SqrtD(D a) { return _mm256_sqrt_pd(a); }
   static KELVRANE_INLINE D FmSub(D a, D b, D c) { return _mm256_fmsub_pd(a, b, c); }
   static KELVRANE_INLINE D FmAdd(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
-#if KELVRANE_HAVE_LIBMVEC
-  static KELVRANE_INLINE D VectorSin(D x) { return _ZGVdN4v_sin(x); }
-  static KELVRANE_INLINE D VectorCos(D x) { return _ZGVdN4v_cos(x); }
-#elif KELVRANE_OWN_VECTOR_SINE
-  static KELVRANE_INLINE D VectorSin(D x) { return vector_math::Sin4(x); }
+  using SinePrepared = vector_math::Prepared4;
+  static KELVRANE_INLINE SinePrepared PrepareSin(D x) { return vector_math::PrepareSin4(x); }
+  static KELVRANE_INLINE D FinishSin(const SinePrepared& p) { return vector_math::FinishSin4(p); }
   static KELVRANE_INLINE D VectorCos(D x) { return vector_math::Cos4(x); }
-#endif
 
   static KELVRANE_INLINE D Widen(H v) { return _mm256_cvtps_pd(v); }
   static KELVRANE_INLINE H Narrow(D v) { return _mm256_cvtpd_ps(v); }

@@ -54,8 +54,12 @@ struct Neon {
   // code's. Unfused, NaNs propagate operand for operand as there.
   static KELVRANE_INLINE D FmSub(D a, D b, D c) { return vsubq_f64(vmulq_f64(a, b), c); }
   static KELVRANE_INLINE D FmAdd(D a, D b, D c) { return vaddq_f64(vmulq_f64(a, b), c); }
-  static KELVRANE_INLINE D VectorSin(D x) {
-    return __builtin_bit_cast(D, SineLanes::Evaluate<0>(__builtin_bit_cast(SineLanes::D, x)));
+  using SinePrepared = SineLanes::Prepared;
+  static KELVRANE_INLINE SinePrepared PrepareSin(D x) {
+    return SineLanes::Prepare<0>(__builtin_bit_cast(SineLanes::D, x));
+  }
+  static KELVRANE_INLINE D FinishSin(const SinePrepared& p) {
+    return __builtin_bit_cast(D, SineLanes::Finish<0>(p));
   }
   static KELVRANE_INLINE D VectorCos(D x) {
     return __builtin_bit_cast(D, SineLanes::Evaluate<1>(__builtin_bit_cast(SineLanes::D, x)));

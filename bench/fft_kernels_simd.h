@@ -11,8 +11,9 @@
 //   LoadF, StoreF, AddF, SubF, DivF, SetF; LoadH, StoreH, MulH, ReverseH;
 //   LoadD, StoreD (aligned), SetD, IotaD (start, start+1, ...), AddD, SubD,
 //   MulD, DivD, SqrtD, FmSub (a*b - c, rounded once), FmAdd;
-//   with libmvec (KELVRANE_HAVE_LIBMVEC) or our own vector sine
-//   (KELVRANE_OWN_VECTOR_SINE), VectorSin and VectorCos;
+//   our own sine and cosine (vector_math_impl.h, inlined): SinePrepared,
+//   PrepareSin (the reduction and the test) and FinishSin (the polynomial),
+//   VectorCos;
 //   Widen (H to D), Narrow (D to H, rounded to nearest), Lower, Upper (the
 //   halves of an F), Join (two halves into an F);
 //   Transpose (kLanes rows of kLanes lanes);
@@ -53,37 +54,26 @@ struct SimdKernels {
     return r;
   }
 
-#if KELVRANE_HAVE_LIBMVEC || KELVRANE_OWN_VECTOR_SINE
-  static KELVRANE_INLINE D Sin(D x) { return V::VectorSin(x); }
   static KELVRANE_INLINE D Cos(D x) { return V::VectorCos(x); }
-#else
-  // Without a vector sine, lane by lane with the C library's scalar
-  // functions (the builtins call them; no header with inline code is needed).
-  static D Sin(D x) {
-    alignas(64) double lanes[kHalfLanes];
-    V::StoreD(lanes, x);
-    for (double& lane : lanes) lane = __builtin_sin(lane);
-    return V::LoadD(lanes);
-  }
-  static D Cos(D x) {
-    alignas(64) double lanes[kHalfLanes];
-    V::StoreD(lanes, x);
-    for (double& lane : lanes) lane = __builtin_cos(lane);
-    return V::LoadD(lanes);
-  }
-#endif
 
+  // Each vector's sine is prepared an iteration ahead of its polynomial:
+  // the test that picks the polynomial then has its outcome long before the
+  // branch on it is reached, and where the quadrant's parity changes (twice
+  // a period) the mispredicted branch costs little. The last preparation,
+  // of the angles after the end, is never finished.
   static void Synthesize(int k, float* out, int count) {
     const double denominator = k + 180.0;
     const D pi = V::SetD(kPi);
     const D divisor = V::SetD(denominator);
     const D step = V::SetD(kHalfLanes);
     D index = V::IotaD(0);
+    typename V::SinePrepared prepared = V::PrepareSin(V::DivD(V::MulD(index, pi), divisor));
     int i = 0;
     for (; i + kHalfLanes <= count; i += kHalfLanes) {
-      const D angle = V::DivD(V::MulD(index, pi), divisor);
-      V::StoreH(out + i, V::Narrow(Sin(angle)));
       index = V::AddD(index, step);
+      const typename V::SinePrepared next = V::PrepareSin(V::DivD(V::MulD(index, pi), divisor));
+      V::StoreH(out + i, V::Narrow(V::FinishSin(prepared)));
+      prepared = next;
     }
     SynthesizeRange(denominator, out, i, count);
   }

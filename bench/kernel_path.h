@@ -4,13 +4,12 @@
 // every processor, AVX2 and AVX-512 ones on x86 where the processor and the
 // operating system support them, and a NEON one on 64-bit ARM (every AArch64
 // processor has NEON). A path of another architecture is unsupported. All give
-// the same results bit for bit, except that the x86 vector paths take the
-// signal's sines and the window's cosines from the C library's vector
-// functions (libmvec), whose last bit can differ from the scalar sin/cos.
-// After rounding to float that is rare: with glibc 2.36, one signal sample in
-// 786 million (iterations k = 0 .. 11999; k = 8229, sample 3061, one float
-// step apart) and none of the window weights of any size. The NEON path takes
-// them from our own sine (vector_math.h), the same bits as its scalar form.
+// the same results bit for bit. The vector paths take the signal's sines and
+// the window's cosines from our own sine (vector_math.h), whose last bit can
+// differ from the scalar sin/cos the portable path takes; rounded to float
+// they agree on every angle of the benchmark (with glibc 2.36: every signal
+// sample of iterations k = 0 .. 11999, 786 million, and every window weight
+// of every size).
 //
 // The AVX2 path also needs FMA, the AVX-512 path F, DQ and VL on top of it.
 // The best supported path is chosen on first use. The environment variable

@@ -1,9 +1,11 @@
 // Double-precision sine and cosine of our own, for the benchmark's angles:
 // the signal's (i*pi)/(k+180), up to about 1144, and the window's and the
-// twiddle tables' angles in (-2*pi, 2*pi). They stand in where the C library
-// has no vector sine (libmvec is glibc-only; the NEON path takes ours on every
-// system) or a scalar one that misses the correctly rounded result too often
-// (mingw's goes through the x87 unit).
+// twiddle tables' angles in (-2*pi, 2*pi). Every vector path of the engine
+// (AVX2, AVX-512, NEON) takes the signal's sines and the window's cosines
+// from here, inlined into its loops (vector_math_impl.h), on every system:
+// Linux and Windows compute the same signal with the same code. Where the C
+// library's scalar sine can't be trusted (mingw's goes through the x87 unit)
+// the scalar paths take ours too (scalar_sine.h).
 //
 // Accuracy, measured against glibc over every signal angle of iterations
 // 0 .. 399 and every window and twiddle angle (tests/bench/vector_math_test):
@@ -11,9 +13,9 @@
 // rounded to float, and the double results are within one ulp of it.
 //
 // Range: arguments with |x| <= kFastRangeLimit are reduced and evaluated
-// here. Larger ones, infinities and NaN are handed to std::sin/std::cos lane
-// by lane, so every double has a result and an out-of-range lane costs a
-// library call; the benchmark never passes one.
+// here. Larger ones and infinities are handed to the C library's sin and cos
+// lane by lane, so every double has a result and an out-of-range lane costs
+// a library call; the benchmark never passes one. NaN gives NaN.
 //
 // The scalar functions and the portable arrays give the same results bit for
 // bit; so do the AVX2 and AVX-512 forms, which fuse multiply-adds and can
@@ -24,8 +26,9 @@
 namespace kelvrane {
 namespace vector_math {
 
-// 2^15: the reduction's multiples of pi/2 stay exact below 2^15 of them.
-constexpr double kFastRangeLimit = 32768.0;
+// 2^11: the fused reduction is exact for fewer than 2^11 multiples of pi/2
+// (vector_math_impl.h); the signal's angles stay below 1144.
+constexpr double kFastRangeLimit = 2048.0;
 
 double Sin(double x);
 double Cos(double x);
@@ -37,8 +40,7 @@ void CosArray(const double* in, double* out, int count);
 
 #if defined(__x86_64__) || defined(_M_X64)
 // The same with AVX2 and FMA (4 doubles a step) and AVX-512F (8 doubles a
-// step). Call them only on processors that have those instruction sets. The
-// register forms for AVX loops are in vector_math_x86.h.
+// step). Call them only on processors that have those instruction sets.
 void SinArrayAvx2(const double* in, double* out, int count);
 void CosArrayAvx2(const double* in, double* out, int count);
 void SinArrayAvx512(const double* in, double* out, int count);

@@ -15,6 +15,11 @@ S and C interpolate the exact remainders (sin(r) - r)/r^3 and
 close to the minimax polynomial; the coefficients are then rounded to double
 and the script prints the largest error of the rounded polynomials on a dense
 grid, in units of 2^-53 of the result.
+
+The fused form (AVX2, AVX-512) cuts pi/2 into pi/2 rounded to double, the
+next 42 bits (n times them has at most 53 bits for |n| < 2^11) and the rest
+rounded; its S has degree 5, fitted the same way on [0, (pi/4 (1 + 2^-20))^2]
+(a little room for n rounded from x * 2/pi), and it shares C.
 """
 import mpmath
 from mpmath import mpf
@@ -56,6 +61,24 @@ def horner(coefficients, z):
     return result
 
 
+def split_half_pi_fused():
+    rest = mpmath.pi / 2
+    first = mpf(float(rest))
+    rest -= first
+    lowest_bit = int(mpmath.floor(mpmath.log(rest, 2))) - 41  # 42 bits
+    second = truncate(rest, lowest_bit)
+    return [first, second, mpf(float(rest - second))]
+
+
+def worst_error(s, top):
+    worst = mpf(0)
+    for j in range(1, 4001):
+        r = mpmath.sqrt(top) * j / 4000
+        exact = mpmath.sin(r)
+        worst = max(worst, abs(r + r ** 3 * horner(s, r * r) - exact) / exact)
+    return worst
+
+
 def main():
     top = (mpmath.pi / 4) ** 2
     sin_rest = lambda z: (mpmath.sin(mpmath.sqrt(z)) - mpmath.sqrt(z)) / z ** mpf(1.5)
@@ -77,6 +100,15 @@ def main():
             print(f"constexpr double {name}{p} = {value.hex()};  // {value!r}")
     print(f"// largest approximation error: sin {float(worst_s * 2**53):.4f}, "
           f"cos {float(worst_c * 2**53):.4f} (units of 2^-53)")
+    for name, value in zip(("kFusedHalfPi1", "kFusedHalfPi2", "kFusedHalfPi3"),
+                           split_half_pi_fused()):
+        print(f"constexpr double {name} = {float(value).hex()};  // {mpmath.nstr(value, 20)}")
+    fused_top = (mpmath.pi / 4 * (1 + mpf(2) ** -20)) ** 2
+    fused_s = chebyshev_fit(sin_rest, 5, fused_top)
+    for p, value in enumerate(fused_s):
+        print(f"constexpr double kFusedSin{p} = {value.hex()};  // {value!r}")
+    print(f"// largest approximation error: fused sin "
+          f"{float(worst_error(fused_s, fused_top) * 2**53):.4f} (units of 2^-53)")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,9 @@
 // Every kernel path this processor supports against the plain reference
 // engine: bit-for-bit equal outputs for every window, padding, direction and
-// power-of-two size. The vector paths take sines and cosines from libmvec;
-// on this glibc they have matched the scalar functions after rounding to
-// float on every input tried, so any difference here is a real fault (or a
-// new C library, which the failure message then names).
+// power-of-two size. The vector paths take sines and cosines from our own
+// vector forms (bench/vector_math.h), which match the scalar functions after
+// rounding to float on every angle of the benchmark, so any difference here
+// is a real fault (or a new C library, which the failure message then names).
 #include <gtest/gtest.h>
 
 #include <cmath>

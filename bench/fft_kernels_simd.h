@@ -22,6 +22,12 @@
 //   NarrowStage<K>(re, im, m, h, cos, sin): one butterfly stage of span
 //   h < kLanes over 2^m >= 2*kLanes points, using K's helpers.
 //
+// F, H and D are the compilers' own vector types (__m256d, float64x2_t, ...),
+// on which +, -, * and / act lane by lane, so arithmetic is written as such
+// where it reads better than the named calls. The build turns contraction
+// off (-ffp-contract=off), so `a * b + c` rounds twice, as written; a fused
+// multiply-add is only ever asked for by name (FmSub, FmAdd).
+//
 // Every stage does lane for lane what the portable loops do (see
 // fft_kernels.h), so all instantiations give the same results bit for bit.
 #ifndef KELVRANE_BENCH_FFT_KERNELS_SIMD_H_
@@ -67,11 +73,11 @@ struct SimdKernels {
     const D divisor = V::SetD(denominator);
     const D step = V::SetD(kHalfLanes);
     D index = V::IotaD(0);
-    typename V::SinePrepared prepared = V::PrepareSin(V::DivD(V::MulD(index, pi), divisor));
+    typename V::SinePrepared prepared = V::PrepareSin(index * pi / divisor);
     int i = 0;
     for (; i + kHalfLanes <= count; i += kHalfLanes) {
-      index = V::AddD(index, step);
-      const typename V::SinePrepared next = V::PrepareSin(V::DivD(V::MulD(index, pi), divisor));
+      index += step;
+      const typename V::SinePrepared next = V::PrepareSin(index * pi / divisor);
       V::StoreH(out + i, V::Narrow(V::FinishSin(prepared)));
       prepared = next;
     }
@@ -82,15 +88,15 @@ struct SimdKernels {
   static D WindowWeights(D index, D d, D two_d, D step) {
     if constexpr (kType == 0) {
       const D half = V::SetD(0.5);
-      return V::AddD(V::MulD(Cos(V::MulD(d, index)), half), half);
+      return Cos(d * index) * half + half;
     } else if constexpr (kType == 1) {
-      return V::AddD(V::MulD(Cos(V::MulD(d, index)), V::SetD(0.46)), V::SetD(0.54));
+      return Cos(d * index) * V::SetD(0.46) + V::SetD(0.54);
     } else if constexpr (kType == 2) {
-      const D first = V::AddD(V::MulD(Cos(V::MulD(d, index)), V::SetD(0.5)), V::SetD(0.42));
-      const D second = V::MulD(Cos(V::MulD(two_d, index)), V::SetD(0.08));
-      return V::AddD(first, second);
+      const D first = Cos(d * index) * V::SetD(0.5) + V::SetD(0.42);
+      const D second = Cos(two_d * index) * V::SetD(0.08);
+      return first + second;
     } else {
-      return V::SubD(V::SetD(1.0), V::MulD(index, step));
+      return V::SetD(1.0) - index * step;
     }
   }
 
@@ -108,10 +114,10 @@ struct SimdKernels {
       const H weights = V::Narrow(WindowWeights<kType>(index, vd, two_d, step));
       // Lane p weights sample h+i-1+p upwards and sample h-i-p downwards.
       float* upper = samples + h + i - 1;
-      V::StoreH(upper, V::MulH(V::LoadH(upper), weights));
+      V::StoreH(upper, V::LoadH(upper) * weights);
       float* lower = samples + h - i - (kHalfLanes - 1);
-      V::StoreH(lower, V::MulH(V::LoadH(lower), V::ReverseH(weights)));
-      index = V::AddD(index, advance);
+      V::StoreH(lower, V::LoadH(lower) * V::ReverseH(weights));
+      index += advance;
     }
     WindowRange(samples, n, kType, i, h);
   }
@@ -136,8 +142,8 @@ struct SimdKernels {
       const F m = V::LoadF(im + i);
       const D rl = V::Widen(V::Lower(r)), rh = V::Widen(V::Upper(r));
       const D ml = V::Widen(V::Lower(m)), mh = V::Widen(V::Upper(m));
-      const D lower = V::SqrtD(V::AddD(V::MulD(rl, rl), V::MulD(ml, ml)));
-      const D upper = V::SqrtD(V::AddD(V::MulD(rh, rh), V::MulD(mh, mh)));
+      const D lower = V::SqrtD(rl * rl + ml * ml);
+      const D upper = V::SqrtD(rh * rh + mh * mh);
       V::StoreF(out + i, V::Join(V::Narrow(lower), V::Narrow(upper)));
     }
     MagnitudesRange(re, im, out, i, count);

@@ -19,7 +19,11 @@
 //   StridedLoad<kStride>(table): table[kStride*p] for each lane p;
 //   kWideStagesPerPass (2 or 3): stages of a wide pass kept in registers;
 //   NarrowStage<K>(re, im, m, h, cos, sin): one butterfly stage of span
-//   h < kLanes over 2^m >= 2*kLanes points, using K's helpers.
+//   h < kLanes over 2^m >= 2*kLanes points, using K's helpers;
+//   optionally kStagesFromMemory (see "Stages from memory" below), and with
+//   it LoadWidenH (an H from memory, widened) and
+//   LoadWidenStrided<kStride>(table, &lower, &upper) (table[kStride*p] for
+//   each lane p, widened).
 //
 // Every stage does lane for lane what the portable loops do (see
 // fft_kernels.h), so all instantiations give the same results bit for bit.
@@ -46,6 +50,12 @@ struct SimdKernels {
   // The last stages work on square tiles of kLanes blocks of kLanes points.
   static constexpr int kTileBits = kLanes == 4 ? 2 : kLanes == 8 ? 3 : 4;
   static_assert(kLanes == 1 << kTileBits);
+
+  static constexpr int ConstantLog2(int power_of_two) {
+    int bits = 0;
+    while ((2 << bits) <= power_of_two) ++bits;
+    return bits;
+  }
 
   static constexpr int ReverseLow(int x, int bits) {
     int r = 0;
@@ -387,35 +397,293 @@ struct SimdKernels {
     }
   }
 
+  using TileFunction = void (*)(const float*, const float*, int, int, bool, const float*,
+                                const float*, F*, F*);
+  // With kPairedLines, the tiles go in an order in which both halves of
+  // each line read (tiles j and j + 2^(tile_bits-1), which read adjacent
+  // blocks) and written (tiles j and j+1) are used within four tiles of each
+  // other: tile position i is tile j = bit 0 of i moved to the top, the rest
+  // one place down. Tiles j and rev(j) still go together, at the first of
+  // their positions.
+  static int TileOfPosition(int i, int tile_bits) {
+    return ((i & 1) << (tile_bits - 1)) | ((i >> 1) & 1) | ((i >> 2) << 1);
+  }
+  static int PositionOfTile(int j, int tile_bits) {
+    return ((j >> (tile_bits - 1)) & 1) | ((j & 1) << 1) |
+           (((j >> 1) & ((1 << (tile_bits - 2)) - 1)) << 2);
+  }
+
   // The last kTileBits stages, the bit-reversal permutation and the division
   // in one pass, for n >= kLanes^2. Tile r0 = kLanes*j reads the points
   // q*n/kLanes + kLanes*rev(j) + c (q, c < kLanes, rev over the
   // m - 2*kTileBits bits of j) and writes the points q*n/kLanes + kLanes*j + c,
   // so tiles j and rev(j) trade places: both are read before either is
-  // written.
+  // written. kTile does one tile's stages.
+  template <TileFunction kTile = LastStagesOfTile, bool kPairedLines = false>
   static void LastStagesAndReorder(float* re, float* im, int m, int inverse, const float* cos_table,
                                    const float* sin_table) {
     const int n = 1 << m;
     const int row_stride = n / kLanes;
     const int tile_bits = m - 2 * kTileBits;
     const bool divide = inverse != 0;
+    const bool paired = kPairedLines && tile_bits >= 3;
     F first_re[kLanes], first_im[kLanes], second_re[kLanes], second_im[kLanes];
-    for (int j = 0; j < (1 << tile_bits); ++j) {
+    for (int i = 0; i < (1 << tile_bits); ++i) {
+      const int j = paired ? TileOfPosition(i, tile_bits) : i;
       const int mirror = static_cast<int>(ReverseBits(j, tile_bits));
-      if (mirror < j) continue;
-      LastStagesOfTile(re, im, m, kLanes * j, divide, cos_table, sin_table, first_re, first_im);
+      if ((paired ? PositionOfTile(mirror, tile_bits) : mirror) < i) continue;
+      kTile(re, im, m, kLanes * j, divide, cos_table, sin_table, first_re, first_im);
       if (mirror != j) {
-        LastStagesOfTile(re, im, m, kLanes * mirror, divide, cos_table, sin_table, second_re,
-                         second_im);
+        kTile(re, im, m, kLanes * mirror, divide, cos_table, sin_table, second_re, second_im);
         StoreTile(re, im, row_stride, kLanes * mirror, second_re, second_im);
       }
       StoreTile(re, im, row_stride, kLanes * j, first_re, first_im);
     }
   }
 
+  // --- Stages from memory (traits with kStagesFromMemory set) ---
+  //
+  // On some processors the widening of a register and the joining of two
+  // halves share one slow port with the narrowing, which every butterfly
+  // needs four times per vector; widening straight from memory does not use
+  // that port. So these stages take every b operand from memory, widened as
+  // it is loaded, one stage per pass over data that stays in the level-1
+  // cache: the large spans on a strip of columns copied to a small scratch
+  // array, the rest on blocks of the array itself. Each butterfly is still
+  // Butterfly's arithmetic on the same operands.
+
+  static constexpr bool StagesFromMemory() {
+    if constexpr (requires { V::kStagesFromMemory; }) {
+      return V::kStagesFromMemory;
+    } else {
+      return false;
+    }
+  }
+
+  // The butterfly of the kLanes points at a and a + h, b widened as loaded.
+  static KELVRANE_INLINE void ButterflyInMemory(float* ar, float* ai, int h, const Twiddles& w) {
+    const D brl = V::LoadWidenH(ar + h);
+    const D brh = V::LoadWidenH(ar + h + kHalfLanes);
+    const D bil = V::LoadWidenH(ai + h);
+    const D bih = V::LoadWidenH(ai + h + kHalfLanes);
+    const F tr = V::Join(V::Narrow(V::FmSub(brl, w.cos_lower, V::MulD(bil, w.sin_lower))),
+                         V::Narrow(V::FmSub(brh, w.cos_upper, V::MulD(bih, w.sin_upper))));
+    const F ti = V::Join(V::Narrow(V::FmAdd(brl, w.sin_lower, V::MulD(bil, w.cos_lower))),
+                         V::Narrow(V::FmAdd(brh, w.sin_upper, V::MulD(bih, w.cos_upper))));
+    const F a_r = V::LoadF(ar);
+    const F a_i = V::LoadF(ai);
+    V::StoreF(ar + h, V::SubF(a_r, tr));
+    V::StoreF(ai + h, V::SubF(a_i, ti));
+    V::StoreF(ar, V::AddF(a_r, tr));
+    V::StoreF(ai, V::AddF(a_i, ti));
+  }
+  static KELVRANE_INLINE void ButterflyInMemory(float* ar, float* ai, int h, D c, D s) {
+    ButterflyInMemory(ar, ai, h, Twiddles{c, c, s, s});
+  }
+
+  // One stage of span h (a multiple of kLanes) over count points whose first
+  // group is group first_group of the whole transform's stage.
+  static void StageInMemory(float* re, float* im, int count, int h, int first_group, int m,
+                            const float* cos_table, const float* sin_table) {
+    for (int k = 0, g = first_group; k < count; k += 2 * h, ++g) {
+      const int u = GroupIndex(m, g);
+      const D c = V::SetD(cos_table[u]);
+      const D s = V::SetD(sin_table[u]);
+      for (int j = k; j < k + h; j += kLanes) ButterflyInMemory(re + j, im + j, h, c, s);
+    }
+  }
+
+  // Points per block of the stages from memory: their real and imaginary
+  // parts fill a quarter of a 32 KB level-1 data cache.
+  static constexpr int kMemoryBlockPoints = 1024;
+  // Columns per strip of the large spans: two 64-byte lines of each row.
+  static constexpr int kStripColumns = 128 / static_cast<int>(sizeof(float));
+  static constexpr int kMaxStripRows = (1 << 16) / kMemoryBlockPoints;
+  // Groups of span kLanes in a block.
+  static constexpr int kBlockGroups = kMemoryBlockPoints / (2 * kLanes);
+  static constexpr int kBlockGroupBits = ConstantLog2(kBlockGroups);
+
+  static int Log2(int power_of_two) {
+    return 31 - __builtin_clz(static_cast<unsigned>(power_of_two));
+  }
+
+  struct CosSin {
+    double cos, sin;
+  };
+  struct BlockGroupOrder {
+    int reversed[kBlockGroups];
+  };
+  static constexpr BlockGroupOrder ReversedBlockGroups() {
+    BlockGroupOrder order{};
+    for (int t = 0; t < kBlockGroups; ++t) order.reversed[t] = ReverseLow(t, kBlockGroupBits);
+    return order;
+  }
+
+  // The block stages read the twiddles u = h*k of every span h >= kLanes, so
+  // those of span kLanes, u = kLanes*k for k < n/(2*kLanes), hold them all.
+  // Read in table order they would take every line of both tables once per
+  // stage, each a few entries wide; so they are copied once, widened, to
+  // rows: entry k at (k % blocks)*groups + k/blocks, groups = T for span
+  // kLanes. A block b's group t of span h (T = block/(2h) groups per block)
+  // reads u = rev(b*T + t) = u0 + rev(t)*n/(2T), u0 = rev(b*T) < n/(2T), so
+  // k = k0 + rev(t)*blocks*(groups/T) with k0 = u0/kLanes < blocks*groups/T:
+  // entry (k0 % blocks)*groups + k0/blocks + rev(t)*groups/T, all in one row.
+  static void PackBlockTwiddles(int m, int block, const float* cos_table, const float* sin_table,
+                                CosSin* packed) {
+    const int n = 1 << m;
+    const int blocks = n / block;  // a power of two, as are the others
+    const int groups = block / (2 * kLanes);
+    for (int k = 0; k < n / (2 * kLanes); ++k) {
+      packed[(k & (blocks - 1)) * groups + (k >> (m - Log2(block)))] =
+          CosSin{cos_table[kLanes * k], sin_table[kLanes * k]};
+    }
+  }
+
+  // Stage of span h (kLanes <= h < block) on block number `index` of `block`
+  // points at re, im, with the twiddles of PackBlockTwiddles.
+  static void BlockStage(float* re, float* im, int m, int block, int index, int h,
+                         const CosSin* packed) {
+    static constexpr BlockGroupOrder kOrder = ReversedBlockGroups();
+    const int n = 1 << m;
+    const int blocks = n / block;
+    const int groups = block / (2 * kLanes);
+    const int count = block / (2 * h);  // T
+    const int step = groups / count;    // both powers of two
+    const int k0 = GroupIndex(m, index * count) / kLanes;
+    const CosSin* row = packed + (k0 & (blocks - 1)) * groups + (k0 >> (m - Log2(block)));
+    // rev(t) over log2(T) bits from the reversal over kBlockGroupBits bits.
+    const int shift = kBlockGroupBits - Log2(count);
+    for (int t = 0; t < count; ++t) {
+      const CosSin w = row[step * (kOrder.reversed[t] >> shift)];
+      const D c = V::SetD(w.cos);
+      const D s = V::SetD(w.sin);
+      const int k = 2 * h * t;
+      for (int j = k; j < k + h; j += kLanes) ButterflyInMemory(re + j, im + j, h, c, s);
+    }
+  }
+
+  // The stages of span n/2 down to kLanes (n >= kLanes^2). The points
+  // c + r*n/rows of a column c, r < rows, go through the stages of span n/2
+  // down to n/rows by themselves; a strip of kStripColumns columns is copied
+  // to contiguous rows (a power-of-two stride would put every row into one
+  // set of the level-1 cache), takes those stages there, in the same groups
+  // (group g of span n/2^(s+1) is the rows r >> (log2(rows) - s) = g), and is
+  // copied back. Then every block of n/rows points takes the smaller spans.
+  static void WideStagesFromMemory(float* re, float* im, int m, const float* cos_table,
+                                   const float* sin_table) {
+    const int n = 1 << m;
+    const int block = n < kMemoryBlockPoints ? n : kMemoryBlockPoints;
+    const int rows = n / block;
+    if (rows > 1) {
+      // The imaginary rows start 1 KB past a multiple of 4 KB from the real
+      // ones: loads and stores whose addresses differ by a multiple of 4 KB
+      // are taken for dependent until their full addresses are known.
+      alignas(64) float strip[2 * kMaxStripRows * kStripColumns + 256];
+      float* strip_re = strip;
+      float* strip_im = strip + kMaxStripRows * kStripColumns + 256;
+      const int count = rows * kStripColumns;
+      for (int column = 0; column < block; column += kStripColumns) {
+        for (int r = 0; r < rows; ++r) {
+          for (int c = 0; c < kStripColumns; c += kLanes) {
+            V::StoreF(strip_re + r * kStripColumns + c, V::LoadF(re + r * block + column + c));
+            V::StoreF(strip_im + r * kStripColumns + c, V::LoadF(im + r * block + column + c));
+          }
+        }
+        for (int h = count / 2; h >= kStripColumns; h /= 2) {
+          StageInMemory(strip_re, strip_im, count, h, 0, m, cos_table, sin_table);
+        }
+        for (int r = 0; r < rows; ++r) {
+          for (int c = 0; c < kStripColumns; c += kLanes) {
+            V::StoreF(re + r * block + column + c, V::LoadF(strip_re + r * kStripColumns + c));
+            V::StoreF(im + r * block + column + c, V::LoadF(strip_im + r * kStripColumns + c));
+          }
+        }
+      }
+    }
+    CosSin packed[(1 << 16) / (2 * kLanes)];
+    PackBlockTwiddles(m, block, cos_table, sin_table, packed);
+    for (int begin = 0; begin < n; begin += block) {
+      for (int h = block / 2; h >= kLanes; h /= 2) {
+        BlockStage(re + begin, im + begin, m, block, begin / block, h, packed);
+      }
+    }
+  }
+
+  // Makes the compiler store what it has written to the two arrays and load
+  // again what is read after this point, rather than keep the values in
+  // registers (which would need the slow widening of a register).
+  static KELVRANE_INLINE void KeepInMemory(float* a, float* b) {
+    asm volatile("" : : "r"(a), "r"(b) : "memory");
+  }
+
+  // LastStagesOfTile with the transposed tile in memory, its stages from
+  // memory and their twiddles widened as loaded.
+  template <int kSpan>
+  static KELVRANE_INLINE void TileStageInMemory(float* tile_re, float* tile_im, int r0, int n,
+                                                const float* cos_table, const float* sin_table) {
+    constexpr int kGroups = kHalfLanes / kSpan;
+    constexpr int kGroupBits = kGroups == 1 ? 0 : kGroups == 2 ? 1 : kGroups == 4 ? 2 : 3;
+#pragma GCC unroll 8
+    for (int t = 0; t < kGroups; ++t) {
+      const int base = kSpan * r0 + ReverseLow(t, kGroupBits) * (n / kLanes * kSpan);
+      Twiddles w;
+      V::template LoadWidenStrided<kSpan>(cos_table + base, &w.cos_lower, &w.cos_upper);
+      V::template LoadWidenStrided<kSpan>(sin_table + base, &w.sin_lower, &w.sin_upper);
+#pragma GCC unroll 8
+      for (int e = 2 * kSpan * t; e < 2 * kSpan * t + kSpan; ++e) {
+        ButterflyInMemory(tile_re + kLanes * e, tile_im + kLanes * e, kLanes * kSpan, w);
+      }
+    }
+    if constexpr (kSpan > 1) {
+      KeepInMemory(tile_re, tile_im);
+      TileStageInMemory<kSpan / 2>(tile_re, tile_im, r0, n, cos_table, sin_table);
+    }
+  }
+
+  static void LastStagesOfTileInMemory(const float* re, const float* im, int m, int r0, bool divide,
+                                       const float* cos_table, const float* sin_table,
+                                       F out_re[kLanes], F out_im[kLanes]) {
+    static constexpr TileOrder kReversed = ReversedOrder();
+    const int n = 1 << m;
+    const int block_bits = m - kTileBits;
+    const int first_block = static_cast<int>(ReverseBits(static_cast<uint32_t>(r0), block_bits));
+    F xr[kLanes], xi[kLanes];
+    for (int p = 0; p < kLanes; ++p) {
+      const int block = first_block + (kReversed.lane[p] << (block_bits - kTileBits));
+      xr[p] = V::LoadF(re + kLanes * block);
+      xi[p] = V::LoadF(im + kLanes * block);
+    }
+    V::Transpose(xr);
+    V::Transpose(xi);
+    alignas(64) float tile_re[kLanes * kLanes];
+    alignas(64) float tile_im[kLanes * kLanes + 16];  // off the real tile's cache sets
+    for (int e = 0; e < kLanes; ++e) {
+      V::StoreF(tile_re + kLanes * e, xr[e]);
+      V::StoreF(tile_im + kLanes * e, xi[e]);
+    }
+    KeepInMemory(tile_re, tile_im);
+    TileStageInMemory<kHalfLanes>(tile_re, tile_im, r0, n, cos_table, sin_table);
+    const F divisor = V::SetF(static_cast<float>(n));
+    for (int q = 0; q < kLanes; ++q) {
+      const int source = kReversed.lane[q];
+      const F r = V::LoadF(tile_re + kLanes * source);
+      const F i = V::LoadF(tile_im + kLanes * source);
+      out_re[q] = divide ? V::DivF(r, divisor) : r;
+      out_im[q] = divide ? V::DivF(i, divisor) : i;
+    }
+  }
+
   static void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
                         const float* sin_table) {
     const int n = 1 << m;
+    if constexpr (StagesFromMemory()) {
+      if (n >= kLanes * kLanes) {
+        WideStagesFromMemory(re, im, m, cos_table, sin_table);
+        LastStagesAndReorder<LastStagesOfTileInMemory, true>(re, im, m, inverse, cos_table,
+                                                             sin_table);
+        return;
+      }
+    }
     if (n < 2 * kLanes) {
       for (int h = n / 2; h >= 1; h /= 2) ButterflyStage(re, im, n, h, cos_table, sin_table);
       ReorderPlain(re, im, m, inverse);

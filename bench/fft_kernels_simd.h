@@ -397,44 +397,26 @@ struct SimdKernels {
     }
   }
 
-  using TileFunction = void (*)(const float*, const float*, int, int, bool, const float*,
-                                const float*, F*, F*);
-  // With kPairedLines, the tiles go in an order in which both halves of
-  // each line read (tiles j and j + 2^(tile_bits-1), which read adjacent
-  // blocks) and written (tiles j and j+1) are used within four tiles of each
-  // other: tile position i is tile j = bit 0 of i moved to the top, the rest
-  // one place down. Tiles j and rev(j) still go together, at the first of
-  // their positions.
-  static int TileOfPosition(int i, int tile_bits) {
-    return ((i & 1) << (tile_bits - 1)) | ((i >> 1) & 1) | ((i >> 2) << 1);
-  }
-  static int PositionOfTile(int j, int tile_bits) {
-    return ((j >> (tile_bits - 1)) & 1) | ((j & 1) << 1) |
-           (((j >> 1) & ((1 << (tile_bits - 2)) - 1)) << 2);
-  }
-
   // The last kTileBits stages, the bit-reversal permutation and the division
   // in one pass, for n >= kLanes^2. Tile r0 = kLanes*j reads the points
   // q*n/kLanes + kLanes*rev(j) + c (q, c < kLanes, rev over the
   // m - 2*kTileBits bits of j) and writes the points q*n/kLanes + kLanes*j + c,
   // so tiles j and rev(j) trade places: both are read before either is
-  // written. kTile does one tile's stages.
-  template <TileFunction kTile = LastStagesOfTile, bool kPairedLines = false>
+  // written.
   static void LastStagesAndReorder(float* re, float* im, int m, int inverse, const float* cos_table,
                                    const float* sin_table) {
     const int n = 1 << m;
     const int row_stride = n / kLanes;
     const int tile_bits = m - 2 * kTileBits;
     const bool divide = inverse != 0;
-    const bool paired = kPairedLines && tile_bits >= 3;
     F first_re[kLanes], first_im[kLanes], second_re[kLanes], second_im[kLanes];
-    for (int i = 0; i < (1 << tile_bits); ++i) {
-      const int j = paired ? TileOfPosition(i, tile_bits) : i;
+    for (int j = 0; j < (1 << tile_bits); ++j) {
       const int mirror = static_cast<int>(ReverseBits(j, tile_bits));
-      if ((paired ? PositionOfTile(mirror, tile_bits) : mirror) < i) continue;
-      kTile(re, im, m, kLanes * j, divide, cos_table, sin_table, first_re, first_im);
+      if (mirror < j) continue;
+      LastStagesOfTile(re, im, m, kLanes * j, divide, cos_table, sin_table, first_re, first_im);
       if (mirror != j) {
-        kTile(re, im, m, kLanes * mirror, divide, cos_table, sin_table, second_re, second_im);
+        LastStagesOfTile(re, im, m, kLanes * mirror, divide, cos_table, sin_table, second_re,
+                         second_im);
         StoreTile(re, im, row_stride, kLanes * mirror, second_re, second_im);
       }
       StoreTile(re, im, row_stride, kLanes * j, first_re, first_im);
@@ -609,6 +591,26 @@ struct SimdKernels {
     }
   }
 
+  // The butterfly of ButterflyInMemory, its results returned, not stored.
+  static KELVRANE_INLINE void ButterflyFromMemory(const float* ar, const float* ai, int h,
+                                                  const Twiddles& w, F* out_ar, F* out_ai,
+                                                  F* out_br, F* out_bi) {
+    const D brl = V::LoadWidenH(ar + h);
+    const D brh = V::LoadWidenH(ar + h + kHalfLanes);
+    const D bil = V::LoadWidenH(ai + h);
+    const D bih = V::LoadWidenH(ai + h + kHalfLanes);
+    const F tr = V::Join(V::Narrow(V::FmSub(brl, w.cos_lower, V::MulD(bil, w.sin_lower))),
+                         V::Narrow(V::FmSub(brh, w.cos_upper, V::MulD(bih, w.sin_upper))));
+    const F ti = V::Join(V::Narrow(V::FmAdd(brl, w.sin_lower, V::MulD(bil, w.cos_lower))),
+                         V::Narrow(V::FmAdd(brh, w.sin_upper, V::MulD(bih, w.cos_upper))));
+    const F a_r = V::LoadF(ar);
+    const F a_i = V::LoadF(ai);
+    *out_br = V::SubF(a_r, tr);
+    *out_bi = V::SubF(a_i, ti);
+    *out_ar = V::AddF(a_r, tr);
+    *out_ai = V::AddF(a_i, ti);
+  }
+
   // Makes the compiler store what it has written to the two arrays and load
   // again what is read after this point, rather than keep the values in
   // registers (which would need the slow widening of a register).
@@ -616,35 +618,16 @@ struct SimdKernels {
     asm volatile("" : : "r"(a), "r"(b) : "memory");
   }
 
-  // LastStagesOfTile with the transposed tile in memory, its stages from
-  // memory and their twiddles widened as loaded.
-  template <int kSpan>
-  static KELVRANE_INLINE void TileStageInMemory(float* tile_re, float* tile_im, int r0, int n,
-                                                const float* cos_table, const float* sin_table) {
-    constexpr int kGroups = kHalfLanes / kSpan;
-    constexpr int kGroupBits = kGroups == 1 ? 0 : kGroups == 2 ? 1 : kGroups == 4 ? 2 : 3;
-#pragma GCC unroll 8
-    for (int t = 0; t < kGroups; ++t) {
-      const int base = kSpan * r0 + ReverseLow(t, kGroupBits) * (n / kLanes * kSpan);
-      Twiddles w;
-      V::template LoadWidenStrided<kSpan>(cos_table + base, &w.cos_lower, &w.cos_upper);
-      V::template LoadWidenStrided<kSpan>(sin_table + base, &w.sin_lower, &w.sin_upper);
-#pragma GCC unroll 8
-      for (int e = 2 * kSpan * t; e < 2 * kSpan * t + kSpan; ++e) {
-        ButterflyInMemory(tile_re + kLanes * e, tile_im + kLanes * e, kLanes * kSpan, w);
-      }
-    }
-    if constexpr (kSpan > 1) {
-      KeepInMemory(tile_re, tile_im);
-      TileStageInMemory<kSpan / 2>(tile_re, tile_im, r0, n, cos_table, sin_table);
-    }
-  }
+  // A tile of LastStagesOfTile in memory: vector e of the transposed tile at
+  // re + kLanes*e, and the imaginary part at im.
+  struct MemoryTile {
+    alignas(64) float re[kLanes * kLanes];
+    float gap[16];  // keeps the imaginary part off the real part's cache sets
+    alignas(64) float im[kLanes * kLanes];
+  };
 
-  static void LastStagesOfTileInMemory(const float* re, const float* im, int m, int r0, bool divide,
-                                       const float* cos_table, const float* sin_table,
-                                       F out_re[kLanes], F out_im[kLanes]) {
+  static void LoadTile(const float* re, const float* im, int m, int r0, MemoryTile* tile) {
     static constexpr TileOrder kReversed = ReversedOrder();
-    const int n = 1 << m;
     const int block_bits = m - kTileBits;
     const int first_block = static_cast<int>(ReverseBits(static_cast<uint32_t>(r0), block_bits));
     F xr[kLanes], xi[kLanes];
@@ -655,21 +638,107 @@ struct SimdKernels {
     }
     V::Transpose(xr);
     V::Transpose(xi);
-    alignas(64) float tile_re[kLanes * kLanes];
-    alignas(64) float tile_im[kLanes * kLanes + 16];  // off the real tile's cache sets
     for (int e = 0; e < kLanes; ++e) {
-      V::StoreF(tile_re + kLanes * e, xr[e]);
-      V::StoreF(tile_im + kLanes * e, xi[e]);
+      V::StoreF(tile->re + kLanes * e, xr[e]);
+      V::StoreF(tile->im + kLanes * e, xi[e]);
     }
-    KeepInMemory(tile_re, tile_im);
-    TileStageInMemory<kHalfLanes>(tile_re, tile_im, r0, n, cos_table, sin_table);
-    const F divisor = V::SetF(static_cast<float>(n));
-    for (int q = 0; q < kLanes; ++q) {
-      const int source = kReversed.lane[q];
-      const F r = V::LoadF(tile_re + kLanes * source);
-      const F i = V::LoadF(tile_im + kLanes * source);
-      out_re[q] = divide ? V::DivF(r, divisor) : r;
-      out_im[q] = divide ? V::DivF(i, divisor) : i;
+    KeepInMemory(tile->re, tile->im);
+  }
+
+  template <int kSpan>
+  static KELVRANE_INLINE Twiddles TileTwiddles(int t, int r0, int n, const float* cos_table,
+                                               const float* sin_table) {
+    constexpr int kGroups = kHalfLanes / kSpan;
+    constexpr int kGroupBits = ConstantLog2(kGroups);
+    const int base = kSpan * r0 + ReverseLow(t, kGroupBits) * (n / kLanes * kSpan);
+    Twiddles w;
+    V::template LoadWidenStrided<kSpan>(cos_table + base, &w.cos_lower, &w.cos_upper);
+    V::template LoadWidenStrided<kSpan>(sin_table + base, &w.sin_lower, &w.sin_upper);
+    return w;
+  }
+
+  // The stages of span kSpan down to 1 on the tile; the last one's results,
+  // divided when `divide` is set, go straight to the output rows (vector e
+  // to row rev(e), see LastStagesOfTile).
+  template <int kSpan>
+  static KELVRANE_INLINE void TileStagesInMemory(MemoryTile* tile, int r0, int n, bool divide,
+                                                 const float* cos_table, const float* sin_table,
+                                                 float* re, float* im) {
+    static constexpr TileOrder kReversed = ReversedOrder();
+    constexpr int kGroups = kHalfLanes / kSpan;
+    if constexpr (kSpan > 1) {
+#pragma GCC unroll 8
+      for (int t = 0; t < kGroups; ++t) {
+        const Twiddles w = TileTwiddles<kSpan>(t, r0, n, cos_table, sin_table);
+#pragma GCC unroll 8
+        for (int e = 2 * kSpan * t; e < 2 * kSpan * t + kSpan; ++e) {
+          ButterflyInMemory(tile->re + kLanes * e, tile->im + kLanes * e, kLanes * kSpan, w);
+        }
+      }
+      KeepInMemory(tile->re, tile->im);
+      TileStagesInMemory<kSpan / 2>(tile, r0, n, divide, cos_table, sin_table, re, im);
+    } else {
+      const int row_stride = n / kLanes;
+      const F divisor = V::SetF(static_cast<float>(n));
+#pragma GCC unroll 8
+      for (int t = 0; t < kGroups; ++t) {
+        const Twiddles w = TileTwiddles<1>(t, r0, n, cos_table, sin_table);
+        F ar, ai, br, bi;
+        ButterflyFromMemory(tile->re + kLanes * 2 * t, tile->im + kLanes * 2 * t, kLanes, w, &ar,
+                            &ai, &br, &bi);
+        if (divide) {
+          ar = V::DivF(ar, divisor);
+          ai = V::DivF(ai, divisor);
+          br = V::DivF(br, divisor);
+          bi = V::DivF(bi, divisor);
+        }
+        float* a_row_re = re + kReversed.lane[2 * t] * row_stride + r0;
+        float* a_row_im = im + kReversed.lane[2 * t] * row_stride + r0;
+        float* b_row_re = re + kReversed.lane[2 * t + 1] * row_stride + r0;
+        float* b_row_im = im + kReversed.lane[2 * t + 1] * row_stride + r0;
+        V::StoreF(a_row_re, ar);
+        V::StoreF(a_row_im, ai);
+        V::StoreF(b_row_re, br);
+        V::StoreF(b_row_im, bi);
+      }
+    }
+  }
+
+  // The order of the tiles in LastStagesAndReorderFromMemory, in which both
+  // halves of each line read (tiles j and j + 2^(tile_bits-1), which read
+  // adjacent blocks) and written (tiles j and j+1) are used within four tiles
+  // of each other: tile position i is tile j = bit 0 of i moved to the top,
+  // the rest one place down (tile_bits >= 3).
+  static int TileOfPosition(int i, int tile_bits) {
+    return ((i & 1) << (tile_bits - 1)) | ((i >> 1) & 1) | ((i >> 2) << 1);
+  }
+  static int PositionOfTile(int j, int tile_bits) {
+    return ((j >> (tile_bits - 1)) & 1) | ((j & 1) << 1) |
+           (((j >> 1) & ((1 << (tile_bits - 2)) - 1)) << 2);
+  }
+
+  // LastStagesAndReorder with its tiles in memory, their stages from memory
+  // and their twiddles widened as loaded; the tiles go in the order of
+  // TileOfPosition.
+  static void LastStagesAndReorderFromMemory(float* re, float* im, int m, int inverse,
+                                             const float* cos_table, const float* sin_table) {
+    const int n = 1 << m;
+    const int tile_bits = m - 2 * kTileBits;
+    const bool divide = inverse != 0;
+    const bool paired = tile_bits >= 3;
+    MemoryTile first, second;
+    for (int i = 0; i < (1 << tile_bits); ++i) {
+      const int j = paired ? TileOfPosition(i, tile_bits) : i;
+      const int mirror = static_cast<int>(ReverseBits(j, tile_bits));
+      if ((paired ? PositionOfTile(mirror, tile_bits) : mirror) < i) continue;
+      // Each tile writes where the other reads: both are loaded first.
+      LoadTile(re, im, m, kLanes * j, &first);
+      if (mirror != j) LoadTile(re, im, m, kLanes * mirror, &second);
+      TileStagesInMemory<kHalfLanes>(&first, kLanes * j, n, divide, cos_table, sin_table, re, im);
+      if (mirror != j) {
+        TileStagesInMemory<kHalfLanes>(&second, kLanes * mirror, n, divide, cos_table, sin_table,
+                                       re, im);
+      }
     }
   }
 
@@ -679,8 +748,7 @@ struct SimdKernels {
     if constexpr (StagesFromMemory()) {
       if (n >= kLanes * kLanes) {
         WideStagesFromMemory(re, im, m, cos_table, sin_table);
-        LastStagesAndReorder<LastStagesOfTileInMemory, true>(re, im, m, inverse, cos_table,
-                                                             sin_table);
+        LastStagesAndReorderFromMemory(re, im, m, inverse, cos_table, sin_table);
         return;
       }
     }

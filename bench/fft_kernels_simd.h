@@ -463,18 +463,6 @@ struct SimdKernels {
     ButterflyInMemory(ar, ai, h, Twiddles{c, c, s, s});
   }
 
-  // One stage of span h (a multiple of kLanes) over count points whose first
-  // group is group first_group of the whole transform's stage.
-  static void StageInMemory(float* re, float* im, int count, int h, int first_group, int m,
-                            const float* cos_table, const float* sin_table) {
-    for (int k = 0, g = first_group; k < count; k += 2 * h, ++g) {
-      const int u = GroupIndex(m, g);
-      const D c = V::SetD(cos_table[u]);
-      const D s = V::SetD(sin_table[u]);
-      for (int j = k; j < k + h; j += kLanes) ButterflyInMemory(re + j, im + j, h, c, s);
-    }
-  }
-
   // Points per block of the stages from memory: their real and imaginary
   // parts fill a quarter of a 32 KB level-1 data cache.
   static constexpr int kMemoryBlockPoints = 1024;
@@ -544,6 +532,41 @@ struct SimdKernels {
     }
   }
 
+  // The butterflies of the stage of span `span` rows on `rows` rows of
+  // kStripColumns points, read at from_re/from_im with rows from_stride
+  // apart and written to to_re/to_im with rows to_stride apart (which may
+  // be where they were read). Group g is the rows of the whole stage's
+  // group g.
+  static void StripStage(const float* from_re, const float* from_im, int from_stride, float* to_re,
+                         float* to_im, int to_stride, int rows, int span, int m,
+                         const float* cos_table, const float* sin_table) {
+    for (int g = 0; g < rows / (2 * span); ++g) {
+      const int u = GroupIndex(m, g);
+      const D c = V::SetD(cos_table[u]);
+      const D s = V::SetD(sin_table[u]);
+      const Twiddles w{c, c, s, s};
+      for (int r = 2 * span * g; r < 2 * span * g + span; ++r) {
+        const float* a_re = from_re + r * from_stride;
+        const float* a_im = from_im + r * from_stride;
+        const float* b_re = a_re + span * from_stride;
+        const float* b_im = a_im + span * from_stride;
+        float* out_a_re = to_re + r * to_stride;
+        float* out_a_im = to_im + r * to_stride;
+        float* out_b_re = out_a_re + span * to_stride;
+        float* out_b_im = out_a_im + span * to_stride;
+        for (int col = 0; col < kStripColumns; col += kLanes) {
+          F ar, ai, br, bi;
+          ButterflyFromMemory(a_re + col, a_im + col, b_re + col, b_im + col, w, &ar, &ai, &br,
+                              &bi);
+          V::StoreF(out_a_re + col, ar);
+          V::StoreF(out_a_im + col, ai);
+          V::StoreF(out_b_re + col, br);
+          V::StoreF(out_b_im + col, bi);
+        }
+      }
+    }
+  }
+
   // The stages of span n/2 down to kLanes (n >= kLanes^2). The points
   // c + r*n/rows of a column c, r < rows, go through the stages of span n/2
   // down to n/rows by themselves; a strip of kStripColumns columns is copied
@@ -563,22 +586,17 @@ struct SimdKernels {
       alignas(64) float strip[2 * kMaxStripRows * kStripColumns + 256];
       float* strip_re = strip;
       float* strip_im = strip + kMaxStripRows * kStripColumns + 256;
-      const int count = rows * kStripColumns;
       for (int column = 0; column < block; column += kStripColumns) {
-        for (int r = 0; r < rows; ++r) {
-          for (int c = 0; c < kStripColumns; c += kLanes) {
-            V::StoreF(strip_re + r * kStripColumns + c, V::LoadF(re + r * block + column + c));
-            V::StoreF(strip_im + r * kStripColumns + c, V::LoadF(im + r * block + column + c));
-          }
-        }
-        for (int h = count / 2; h >= kStripColumns; h /= 2) {
-          StageInMemory(strip_re, strip_im, count, h, 0, m, cos_table, sin_table);
-        }
-        for (int r = 0; r < rows; ++r) {
-          for (int c = 0; c < kStripColumns; c += kLanes) {
-            V::StoreF(re + r * block + column + c, V::LoadF(strip_re + r * kStripColumns + c));
-            V::StoreF(im + r * block + column + c, V::LoadF(strip_im + r * kStripColumns + c));
-          }
+        // The first stage reads the array and the last writes it back.
+        float* const column_re = re + column;
+        float* const column_im = im + column;
+        for (int span = rows / 2; span >= 1; span /= 2) {
+          const bool first = span == rows / 2, last = span == 1;
+          StripStage(first ? column_re : strip_re, first ? column_im : strip_im,
+                     first ? block : kStripColumns, last ? column_re : strip_re,
+                     last ? column_im : strip_im, last ? block : kStripColumns, rows, span, m,
+                     cos_table, sin_table);
+          KeepInMemory(strip_re, strip_im);
         }
       }
     }
@@ -592,13 +610,13 @@ struct SimdKernels {
   }
 
   // The butterfly of ButterflyInMemory, its results returned, not stored.
-  static KELVRANE_INLINE void ButterflyFromMemory(const float* ar, const float* ai, int h,
-                                                  const Twiddles& w, F* out_ar, F* out_ai,
-                                                  F* out_br, F* out_bi) {
-    const D brl = V::LoadWidenH(ar + h);
-    const D brh = V::LoadWidenH(ar + h + kHalfLanes);
-    const D bil = V::LoadWidenH(ai + h);
-    const D bih = V::LoadWidenH(ai + h + kHalfLanes);
+  static KELVRANE_INLINE void ButterflyFromMemory(const float* ar, const float* ai, const float* br,
+                                                  const float* bi, const Twiddles& w, F* out_ar,
+                                                  F* out_ai, F* out_br, F* out_bi) {
+    const D brl = V::LoadWidenH(br);
+    const D brh = V::LoadWidenH(br + kHalfLanes);
+    const D bil = V::LoadWidenH(bi);
+    const D bih = V::LoadWidenH(bi + kHalfLanes);
     const F tr = V::Join(V::Narrow(V::FmSub(brl, w.cos_lower, V::MulD(bil, w.sin_lower))),
                          V::Narrow(V::FmSub(brh, w.cos_upper, V::MulD(bih, w.sin_upper))));
     const F ti = V::Join(V::Narrow(V::FmAdd(brl, w.sin_lower, V::MulD(bil, w.cos_lower))),
@@ -684,8 +702,9 @@ struct SimdKernels {
       for (int t = 0; t < kGroups; ++t) {
         const Twiddles w = TileTwiddles<1>(t, r0, n, cos_table, sin_table);
         F ar, ai, br, bi;
-        ButterflyFromMemory(tile->re + kLanes * 2 * t, tile->im + kLanes * 2 * t, kLanes, w, &ar,
-                            &ai, &br, &bi);
+        const float* a_re = tile->re + kLanes * 2 * t;
+        const float* a_im = tile->im + kLanes * 2 * t;
+        ButterflyFromMemory(a_re, a_im, a_re + kLanes, a_im + kLanes, w, &ar, &ai, &br, &bi);
         if (divide) {
           ar = V::DivF(ar, divisor);
           ai = V::DivF(ai, divisor);

@@ -181,6 +181,11 @@ struct SimdKernels {
     *tr = V::Narrow(V::FmSub(r, c, V::MulD(i, s)));
     *ti = V::Narrow(V::FmAdd(r, s, V::MulD(i, c)));
   }
+  // The same from operands already widened.
+  static KELVRANE_INLINE void TwiddleProductWidened(D r, D i, D c, D s, H* tr, H* ti) {
+    *tr = V::Narrow(V::FmSub(r, c, V::MulD(i, s)));
+    *ti = V::Narrow(V::FmAdd(r, s, V::MulD(i, c)));
+  }
 
   static KELVRANE_INLINE void TwiddleProduct(F br, F bi, const Twiddles& w, F* tr, F* ti) {
     H tr_lower, ti_lower, tr_upper, ti_upper;
@@ -430,9 +435,11 @@ struct SimdKernels {
   // needs four times per vector; widening straight from memory does not use
   // that port. So these stages take every b operand from memory, widened as
   // it is loaded, one stage per pass over data that stays in the level-1
-  // cache: the large spans on a strip of columns copied to a small scratch
-  // array, the rest on blocks of the array itself. Each butterfly is still
-  // Butterfly's arithmetic on the same operands.
+  // cache: the large spans on a strip of columns held in a small scratch
+  // array, the rest on blocks of the array itself, the last three on
+  // transposed tiles in memory. Each butterfly is still Butterfly's
+  // arithmetic on the same operands, and each point goes through the stages
+  // in the same order.
 
   static constexpr bool StagesFromMemory() {
     if constexpr (requires { V::kStagesFromMemory; }) {
@@ -442,30 +449,43 @@ struct SimdKernels {
     }
   }
 
-  // The butterfly of the kLanes points at a and a + h, b widened as loaded.
-  static KELVRANE_INLINE void ButterflyInMemory(float* ar, float* ai, int h, const Twiddles& w) {
-    const D brl = V::LoadWidenH(ar + h);
-    const D brh = V::LoadWidenH(ar + h + kHalfLanes);
-    const D bil = V::LoadWidenH(ai + h);
-    const D bih = V::LoadWidenH(ai + h + kHalfLanes);
-    const F tr = V::Join(V::Narrow(V::FmSub(brl, w.cos_lower, V::MulD(bil, w.sin_lower))),
-                         V::Narrow(V::FmSub(brh, w.cos_upper, V::MulD(bih, w.sin_upper))));
-    const F ti = V::Join(V::Narrow(V::FmAdd(brl, w.sin_lower, V::MulD(bil, w.cos_lower))),
-                         V::Narrow(V::FmAdd(brh, w.sin_upper, V::MulD(bih, w.cos_upper))));
+  // Butterfly on the kLanes points at a and b, b widened as loaded: the
+  // same operations on the same operands; the results are returned.
+  static KELVRANE_INLINE void ButterflyFromMemory(const float* ar, const float* ai, const float* br,
+                                                  const float* bi, const Twiddles& w, F* out_ar,
+                                                  F* out_ai, F* out_br, F* out_bi) {
+    H tr_lower, ti_lower, tr_upper, ti_upper;
+    TwiddleProductWidened(V::LoadWidenH(br), V::LoadWidenH(bi), w.cos_lower, w.sin_lower, &tr_lower,
+                          &ti_lower);
+    TwiddleProductWidened(V::LoadWidenH(br + kHalfLanes), V::LoadWidenH(bi + kHalfLanes),
+                          w.cos_upper, w.sin_upper, &tr_upper, &ti_upper);
+    const F tr = V::Join(tr_lower, tr_upper);
+    const F ti = V::Join(ti_lower, ti_upper);
     const F a_r = V::LoadF(ar);
     const F a_i = V::LoadF(ai);
-    V::StoreF(ar + h, V::SubF(a_r, tr));
-    V::StoreF(ai + h, V::SubF(a_i, ti));
-    V::StoreF(ar, V::AddF(a_r, tr));
-    V::StoreF(ai, V::AddF(a_i, ti));
+    *out_br = V::SubF(a_r, tr);
+    *out_bi = V::SubF(a_i, ti);
+    *out_ar = V::AddF(a_r, tr);
+    *out_ai = V::AddF(a_i, ti);
+  }
+
+  // Butterfly on the kLanes points at a and a + h, in place, b widened as
+  // loaded.
+  static KELVRANE_INLINE void ButterflyInMemory(float* ar, float* ai, int h, const Twiddles& w) {
+    F out_ar, out_ai, out_br, out_bi;
+    ButterflyFromMemory(ar, ai, ar + h, ai + h, w, &out_ar, &out_ai, &out_br, &out_bi);
+    V::StoreF(ar + h, out_br);
+    V::StoreF(ai + h, out_bi);
+    V::StoreF(ar, out_ar);
+    V::StoreF(ai, out_ai);
   }
   static KELVRANE_INLINE void ButterflyInMemory(float* ar, float* ai, int h, D c, D s) {
     ButterflyInMemory(ar, ai, h, Twiddles{c, c, s, s});
   }
 
   // Points per block of the stages from memory: their real and imaginary
-  // parts fill a quarter of a 32 KB level-1 data cache.
-  static constexpr int kMemoryBlockPoints = 1024;
+  // parts fill half of a 32 KB level-1 data cache.
+  static constexpr int kMemoryBlockPoints = 2048;
   // Columns per strip of the large spans: two 64-byte lines of each row.
   static constexpr int kStripColumns = 128 / static_cast<int>(sizeof(float));
   static constexpr int kMaxStripRows = (1 << 16) / kMemoryBlockPoints;
@@ -569,11 +589,13 @@ struct SimdKernels {
 
   // The stages of span n/2 down to kLanes (n >= kLanes^2). The points
   // c + r*n/rows of a column c, r < rows, go through the stages of span n/2
-  // down to n/rows by themselves; a strip of kStripColumns columns is copied
-  // to contiguous rows (a power-of-two stride would put every row into one
-  // set of the level-1 cache), takes those stages there, in the same groups
-  // (group g of span n/2^(s+1) is the rows r >> (log2(rows) - s) = g), and is
-  // copied back. Then every block of n/rows points takes the smaller spans.
+  // down to n/rows by themselves, so a strip of kStripColumns columns takes
+  // those stages on its own, in the same groups (group g of span n/2^(s+1)
+  // is the rows r >> (log2(rows) - s) = g): its first stage reads the rows of
+  // the array and writes them to contiguous scratch rows (a power-of-two
+  // stride would put every row into one set of the level-1 cache), its last
+  // writes them back. Then every block of n/rows points takes the smaller
+  // spans.
   static void WideStagesFromMemory(float* re, float* im, int m, const float* cos_table,
                                    const float* sin_table) {
     const int n = 1 << m;
@@ -609,26 +631,6 @@ struct SimdKernels {
     }
   }
 
-  // The butterfly of ButterflyInMemory, its results returned, not stored.
-  static KELVRANE_INLINE void ButterflyFromMemory(const float* ar, const float* ai, const float* br,
-                                                  const float* bi, const Twiddles& w, F* out_ar,
-                                                  F* out_ai, F* out_br, F* out_bi) {
-    const D brl = V::LoadWidenH(br);
-    const D brh = V::LoadWidenH(br + kHalfLanes);
-    const D bil = V::LoadWidenH(bi);
-    const D bih = V::LoadWidenH(bi + kHalfLanes);
-    const F tr = V::Join(V::Narrow(V::FmSub(brl, w.cos_lower, V::MulD(bil, w.sin_lower))),
-                         V::Narrow(V::FmSub(brh, w.cos_upper, V::MulD(bih, w.sin_upper))));
-    const F ti = V::Join(V::Narrow(V::FmAdd(brl, w.sin_lower, V::MulD(bil, w.cos_lower))),
-                         V::Narrow(V::FmAdd(brh, w.sin_upper, V::MulD(bih, w.cos_upper))));
-    const F a_r = V::LoadF(ar);
-    const F a_i = V::LoadF(ai);
-    *out_br = V::SubF(a_r, tr);
-    *out_bi = V::SubF(a_i, ti);
-    *out_ar = V::AddF(a_r, tr);
-    *out_ai = V::AddF(a_i, ti);
-  }
-
   // Makes the compiler store what it has written to the two arrays and load
   // again what is read after this point, rather than keep the values in
   // registers (which would need the slow widening of a register).
@@ -640,7 +642,6 @@ struct SimdKernels {
   // re + kLanes*e, and the imaginary part at im.
   struct MemoryTile {
     alignas(64) float re[kLanes * kLanes];
-    float gap[16];  // keeps the imaginary part off the real part's cache sets
     alignas(64) float im[kLanes * kLanes];
   };
 

@@ -529,6 +529,22 @@ struct SimdKernels {
     }
   }
 
+  template <int kVectors>
+  static KELVRANE_INLINE void BlockGroups(float* re, float* im, int count, const CosSin* row,
+                                          int step, int shift) {
+    static constexpr BlockGroupOrder kOrder = ReversedBlockGroups();
+    constexpr int h = kVectors * kLanes;
+    for (int t = 0; t < count; ++t) {
+      const CosSin w = row[step * (kOrder.reversed[t] >> shift)];
+      const D c = V::SetD(w.cos);
+      const D s = V::SetD(w.sin);
+#pragma GCC unroll 4
+      for (int j = 2 * h * t; j < 2 * h * t + h; j += kLanes) {
+        ButterflyInMemory(re + j, im + j, h, c, s);
+      }
+    }
+  }
+
   // Stage of span h (kLanes <= h < block) on block number `index` of `block`
   // points at re, im, with the twiddles of PackBlockTwiddles.
   static void BlockStage(float* re, float* im, int m, int block, int index, int h,
@@ -543,6 +559,10 @@ struct SimdKernels {
     const CosSin* row = packed + (k0 & (blocks - 1)) * groups + (k0 >> (m - Log2(block)));
     // rev(t) over log2(T) bits from the reversal over kBlockGroupBits bits.
     const int shift = kBlockGroupBits - Log2(count);
+    // The short groups with their loops unrolled.
+    if (h == kLanes) return BlockGroups<1>(re, im, count, row, step, shift);
+    if (h == 2 * kLanes) return BlockGroups<2>(re, im, count, row, step, shift);
+    if (h == 4 * kLanes) return BlockGroups<4>(re, im, count, row, step, shift);
     for (int t = 0; t < count; ++t) {
       const CosSin w = row[step * (kOrder.reversed[t] >> shift)];
       const D c = V::SetD(w.cos);

@@ -486,8 +486,8 @@ struct SimdKernels {
   // Points per block of the stages from memory: their real and imaginary
   // parts fill half of a 32 KB level-1 data cache.
   static constexpr int kMemoryBlockPoints = 2048;
-  // Columns per strip of the large spans: two 64-byte lines of each row.
-  static constexpr int kStripColumns = 128 / static_cast<int>(sizeof(float));
+  // Columns per strip of the large spans: four 64-byte lines of each row.
+  static constexpr int kStripColumns = 256 / static_cast<int>(sizeof(float));
   static constexpr int kMaxStripRows = (1 << 16) / kMemoryBlockPoints;
   // Groups of span kLanes in a block.
   static constexpr int kBlockGroups = kMemoryBlockPoints / (2 * kLanes);

@@ -24,6 +24,9 @@ struct Avx2 {
   // Three fused stages need more than the 16 registers and spill a few, yet
   // one pass fewer over the arrays is still quicker.
   static constexpr int kWideStagesPerPass = 3;
+  // Zen 3 widens a register, joins halves and narrows on one port, one
+  // instruction a cycle; widening from memory goes elsewhere.
+  static constexpr bool kStagesFromMemory = true;
 
   static KELVRANE_INLINE F LoadF(const float* p) { return _mm256_loadu_ps(p); }
   static KELVRANE_INLINE void StoreF(float* p, F v) { _mm256_storeu_ps(p, v); }
@@ -56,6 +59,7 @@ struct Avx2 {
   static KELVRANE_INLINE D VectorCos(D x) { return vector_math::Cos4(x); }
 
   static KELVRANE_INLINE D Widen(H v) { return _mm256_cvtps_pd(v); }
+  static KELVRANE_INLINE D LoadWidenH(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
   static KELVRANE_INLINE H Narrow(D v) { return _mm256_cvtpd_ps(v); }
   static KELVRANE_INLINE H Lower(F v) { return _mm256_castps256_ps128(v); }
   static KELVRANE_INLINE H Upper(F v) { return _mm256_extractf128_ps(v, 1); }
@@ -107,6 +111,31 @@ struct Avx2 {
         result = _mm256_blendv_ps(result, part, _mm256_castsi256_ps(lanes));
       }
       return result;
+    }
+  }
+
+  // table[kStride*p] for p = 0..3 into lower and p = 4..7 into upper,
+  // widened as loaded; the lanes are picked from the widened vectors.
+  template <int kStride>
+  static KELVRANE_INLINE void LoadWidenStrided(const float* table, D* lower, D* upper) {
+    if constexpr (kStride == 1) {
+      *lower = LoadWidenH(table);
+      *upper = LoadWidenH(table + 4);
+    } else if constexpr (kStride == 2) {
+      // (t0, t4, t2, t6) from the pairs, then lanes 0, 2, 1, 3.
+      *lower =
+          _mm256_permute4x64_pd(_mm256_unpacklo_pd(LoadWidenH(table), LoadWidenH(table + 4)), 0xD8);
+      *upper = _mm256_permute4x64_pd(
+          _mm256_unpacklo_pd(LoadWidenH(table + 8), LoadWidenH(table + 12)), 0xD8);
+    } else {
+      static_assert(kStride == 4);
+      // (t0, t4 | t2, t6) and (t8, t12 | t10, t14): their low halves.
+      *lower = _mm256_permute2f128_pd(
+          _mm256_unpacklo_pd(LoadWidenH(table), LoadWidenH(table + 4)),
+          _mm256_unpacklo_pd(LoadWidenH(table + 8), LoadWidenH(table + 12)), 0x20);
+      *upper = _mm256_permute2f128_pd(
+          _mm256_unpacklo_pd(LoadWidenH(table + 16), LoadWidenH(table + 20)),
+          _mm256_unpacklo_pd(LoadWidenH(table + 24), LoadWidenH(table + 28)), 0x20);
     }
   }
 

@@ -20,7 +20,11 @@
 //   StridedLoad<kStride>(table): table[kStride*p] for each lane p;
 //   kWideStagesPerPass (2 or 3): stages of a wide pass kept in registers;
 //   NarrowStage<K>(re, im, m, h, cos, sin): one butterfly stage of span
-//   h < kLanes over 2^m >= 2*kLanes points, using K's helpers.
+//   h < kLanes over 2^m >= 2*kLanes points, using K's helpers;
+//   optionally kStagesFromMemory (see "Stages from memory" below), and with
+//   it LoadWidenH (an H from memory, widened) and
+//   LoadWidenStrided<kStride>(table, &lower, &upper) (table[kStride*p] for
+//   each lane p, widened).
 //
 // F, H and D are the compilers' own vector types (__m256d, float64x2_t, ...),
 // on which +, -, * and / act lane by lane, so arithmetic is written as such
@@ -53,6 +57,12 @@ struct SimdKernels {
   // The last stages work on square tiles of kLanes blocks of kLanes points.
   static constexpr int kTileBits = kLanes == 4 ? 2 : kLanes == 8 ? 3 : 4;
   static_assert(kLanes == 1 << kTileBits);
+
+  static constexpr int ConstantLog2(int power_of_two) {
+    int bits = 0;
+    while ((2 << bits) <= power_of_two) ++bits;
+    return bits;
+  }
 
   static constexpr int ReverseLow(int x, int bits) {
     int r = 0;
@@ -164,6 +174,11 @@ struct SimdKernels {
   static KELVRANE_INLINE void TwiddleProductHalf(H br, H bi, D c, D s, H* tr, H* ti) {
     const D r = V::Widen(br);
     const D i = V::Widen(bi);
+    *tr = V::Narrow(V::FmSub(r, c, V::MulD(i, s)));
+    *ti = V::Narrow(V::FmAdd(r, s, V::MulD(i, c)));
+  }
+  // The same from operands already widened.
+  static KELVRANE_INLINE void TwiddleProductWidened(D r, D i, D c, D s, H* tr, H* ti) {
     *tr = V::Narrow(V::FmSub(r, c, V::MulD(i, s)));
     *ti = V::Narrow(V::FmAdd(r, s, V::MulD(i, c)));
   }
@@ -409,9 +424,370 @@ struct SimdKernels {
     }
   }
 
+  // --- Stages from memory (traits with kStagesFromMemory set) ---
+  //
+  // On some processors the widening of a register and the joining of two
+  // halves share one slow port with the narrowing, which every butterfly
+  // needs four times per vector; widening straight from memory does not use
+  // that port. So these stages take every b operand from memory, widened as
+  // it is loaded, one stage per pass over data that stays in the level-1
+  // cache: the large spans on a strip of columns held in a small scratch
+  // array, the rest on blocks of the array itself, the last three on
+  // transposed tiles in memory. Each butterfly is still Butterfly's
+  // arithmetic on the same operands, and each point goes through the stages
+  // in the same order.
+
+  static constexpr bool StagesFromMemory() {
+    if constexpr (requires { V::kStagesFromMemory; }) {
+      return V::kStagesFromMemory;
+    } else {
+      return false;
+    }
+  }
+
+  // Butterfly on the kLanes points at a and b, b widened as loaded: the
+  // same operations on the same operands; the results are returned.
+  static KELVRANE_INLINE void ButterflyFromMemory(const float* ar, const float* ai, const float* br,
+                                                  const float* bi, const Twiddles& w, F* out_ar,
+                                                  F* out_ai, F* out_br, F* out_bi) {
+    H tr_lower, ti_lower, tr_upper, ti_upper;
+    TwiddleProductWidened(V::LoadWidenH(br), V::LoadWidenH(bi), w.cos_lower, w.sin_lower, &tr_lower,
+                          &ti_lower);
+    TwiddleProductWidened(V::LoadWidenH(br + kHalfLanes), V::LoadWidenH(bi + kHalfLanes),
+                          w.cos_upper, w.sin_upper, &tr_upper, &ti_upper);
+    const F tr = V::Join(tr_lower, tr_upper);
+    const F ti = V::Join(ti_lower, ti_upper);
+    const F a_r = V::LoadF(ar);
+    const F a_i = V::LoadF(ai);
+    *out_br = V::SubF(a_r, tr);
+    *out_bi = V::SubF(a_i, ti);
+    *out_ar = V::AddF(a_r, tr);
+    *out_ai = V::AddF(a_i, ti);
+  }
+
+  // Butterfly on the kLanes points at a and a + h, in place, b widened as
+  // loaded.
+  static KELVRANE_INLINE void ButterflyInMemory(float* ar, float* ai, int h, const Twiddles& w) {
+    F out_ar, out_ai, out_br, out_bi;
+    ButterflyFromMemory(ar, ai, ar + h, ai + h, w, &out_ar, &out_ai, &out_br, &out_bi);
+    V::StoreF(ar + h, out_br);
+    V::StoreF(ai + h, out_bi);
+    V::StoreF(ar, out_ar);
+    V::StoreF(ai, out_ai);
+  }
+  static KELVRANE_INLINE void ButterflyInMemory(float* ar, float* ai, int h, D c, D s) {
+    ButterflyInMemory(ar, ai, h, Twiddles{c, c, s, s});
+  }
+
+  // Points per block of the stages from memory: their real and imaginary
+  // parts fill half of a 32 KB level-1 data cache.
+  static constexpr int kMemoryBlockPoints = 2048;
+  // Columns per strip of the large spans: four 64-byte lines of each row.
+  static constexpr int kStripColumns = 256 / static_cast<int>(sizeof(float));
+  static constexpr int kMaxStripRows = (1 << 16) / kMemoryBlockPoints;
+  // Groups of span kLanes in a block.
+  static constexpr int kBlockGroups = kMemoryBlockPoints / (2 * kLanes);
+  static constexpr int kBlockGroupBits = ConstantLog2(kBlockGroups);
+
+  static int Log2(int power_of_two) {
+    return 31 - __builtin_clz(static_cast<unsigned>(power_of_two));
+  }
+
+  struct CosSin {
+    double cos, sin;
+  };
+  struct BlockGroupOrder {
+    int reversed[kBlockGroups];
+  };
+  static constexpr BlockGroupOrder ReversedBlockGroups() {
+    BlockGroupOrder order{};
+    for (int t = 0; t < kBlockGroups; ++t) order.reversed[t] = ReverseLow(t, kBlockGroupBits);
+    return order;
+  }
+
+  // The block stages read the twiddles u = h*k of every span h >= kLanes, so
+  // those of span kLanes, u = kLanes*k for k < n/(2*kLanes), hold them all.
+  // Read in table order they would take every line of both tables once per
+  // stage, each a few entries wide; so they are copied once, widened, to
+  // rows: entry k at (k % blocks)*groups + k/blocks, groups = T for span
+  // kLanes. A block b's group t of span h (T = block/(2h) groups per block)
+  // reads u = rev(b*T + t) = u0 + rev(t)*n/(2T), u0 = rev(b*T) < n/(2T), so
+  // k = k0 + rev(t)*blocks*(groups/T) with k0 = u0/kLanes < blocks*groups/T:
+  // entry (k0 % blocks)*groups + k0/blocks + rev(t)*groups/T, all in one row.
+  static void PackBlockTwiddles(int m, int block, const float* cos_table, const float* sin_table,
+                                CosSin* packed) {
+    const int n = 1 << m;
+    const int blocks = n / block;  // a power of two, as are the others
+    const int groups = block / (2 * kLanes);
+    for (int k = 0; k < n / (2 * kLanes); ++k) {
+      packed[(k & (blocks - 1)) * groups + (k >> (m - Log2(block)))] =
+          CosSin{cos_table[kLanes * k], sin_table[kLanes * k]};
+    }
+  }
+
+  template <int kVectors>
+  static KELVRANE_INLINE void BlockGroups(float* re, float* im, int count, const CosSin* row,
+                                          int step, int shift) {
+    static constexpr BlockGroupOrder kOrder = ReversedBlockGroups();
+    constexpr int h = kVectors * kLanes;
+    for (int t = 0; t < count; ++t) {
+      const CosSin w = row[step * (kOrder.reversed[t] >> shift)];
+      const D c = V::SetD(w.cos);
+      const D s = V::SetD(w.sin);
+#pragma GCC unroll 4
+      for (int j = 2 * h * t; j < 2 * h * t + h; j += kLanes) {
+        ButterflyInMemory(re + j, im + j, h, c, s);
+      }
+    }
+  }
+
+  // Stage of span h (kLanes <= h < block) on block number `index` of `block`
+  // points at re, im, with the twiddles of PackBlockTwiddles.
+  static void BlockStage(float* re, float* im, int m, int block, int index, int h,
+                         const CosSin* packed) {
+    static constexpr BlockGroupOrder kOrder = ReversedBlockGroups();
+    const int n = 1 << m;
+    const int blocks = n / block;
+    const int groups = block / (2 * kLanes);
+    const int count = block / (2 * h);  // T
+    const int step = groups / count;    // both powers of two
+    const int k0 = GroupIndex(m, index * count) / kLanes;
+    const CosSin* row = packed + (k0 & (blocks - 1)) * groups + (k0 >> (m - Log2(block)));
+    // rev(t) over log2(T) bits from the reversal over kBlockGroupBits bits.
+    const int shift = kBlockGroupBits - Log2(count);
+    // The short groups with their loops unrolled.
+    if (h == kLanes) return BlockGroups<1>(re, im, count, row, step, shift);
+    if (h == 2 * kLanes) return BlockGroups<2>(re, im, count, row, step, shift);
+    if (h == 4 * kLanes) return BlockGroups<4>(re, im, count, row, step, shift);
+    for (int t = 0; t < count; ++t) {
+      const CosSin w = row[step * (kOrder.reversed[t] >> shift)];
+      const D c = V::SetD(w.cos);
+      const D s = V::SetD(w.sin);
+      const int k = 2 * h * t;
+      for (int j = k; j < k + h; j += kLanes) ButterflyInMemory(re + j, im + j, h, c, s);
+    }
+  }
+
+  // The butterflies of the stage of span `span` rows on `rows` rows of
+  // kStripColumns points, read at from_re/from_im with rows from_stride
+  // apart and written to to_re/to_im with rows to_stride apart (which may
+  // be where they were read). Group g is the rows of the whole stage's
+  // group g.
+  static void StripStage(const float* from_re, const float* from_im, int from_stride, float* to_re,
+                         float* to_im, int to_stride, int rows, int span, int m,
+                         const float* cos_table, const float* sin_table) {
+    for (int g = 0; g < rows / (2 * span); ++g) {
+      const int u = GroupIndex(m, g);
+      const D c = V::SetD(cos_table[u]);
+      const D s = V::SetD(sin_table[u]);
+      const Twiddles w{c, c, s, s};
+      for (int r = 2 * span * g; r < 2 * span * g + span; ++r) {
+        const float* a_re = from_re + r * from_stride;
+        const float* a_im = from_im + r * from_stride;
+        const float* b_re = a_re + span * from_stride;
+        const float* b_im = a_im + span * from_stride;
+        float* out_a_re = to_re + r * to_stride;
+        float* out_a_im = to_im + r * to_stride;
+        float* out_b_re = out_a_re + span * to_stride;
+        float* out_b_im = out_a_im + span * to_stride;
+        for (int col = 0; col < kStripColumns; col += kLanes) {
+          F ar, ai, br, bi;
+          ButterflyFromMemory(a_re + col, a_im + col, b_re + col, b_im + col, w, &ar, &ai, &br,
+                              &bi);
+          V::StoreF(out_a_re + col, ar);
+          V::StoreF(out_a_im + col, ai);
+          V::StoreF(out_b_re + col, br);
+          V::StoreF(out_b_im + col, bi);
+        }
+      }
+    }
+  }
+
+  // The stages of span n/2 down to kLanes (n >= kLanes^2). The points
+  // c + r*n/rows of a column c, r < rows, go through the stages of span n/2
+  // down to n/rows by themselves, so a strip of kStripColumns columns takes
+  // those stages on its own, in the same groups (group g of span n/2^(s+1)
+  // is the rows r >> (log2(rows) - s) = g): its first stage reads the rows of
+  // the array and writes them to contiguous scratch rows (a power-of-two
+  // stride would put every row into one set of the level-1 cache), its last
+  // writes them back. Then every block of n/rows points takes the smaller
+  // spans.
+  static void WideStagesFromMemory(float* re, float* im, int m, const float* cos_table,
+                                   const float* sin_table) {
+    const int n = 1 << m;
+    const int block = n < kMemoryBlockPoints ? n : kMemoryBlockPoints;
+    const int rows = n / block;
+    if (rows > 1) {
+      // The imaginary rows start 1 KB past a multiple of 4 KB from the real
+      // ones: loads and stores whose addresses differ by a multiple of 4 KB
+      // are taken for dependent until their full addresses are known.
+      alignas(64) float strip[2 * kMaxStripRows * kStripColumns + 256];
+      float* strip_re = strip;
+      float* strip_im = strip + kMaxStripRows * kStripColumns + 256;
+      for (int column = 0; column < block; column += kStripColumns) {
+        // The first stage reads the array and the last writes it back.
+        float* const column_re = re + column;
+        float* const column_im = im + column;
+        for (int span = rows / 2; span >= 1; span /= 2) {
+          const bool first = span == rows / 2, last = span == 1;
+          StripStage(first ? column_re : strip_re, first ? column_im : strip_im,
+                     first ? block : kStripColumns, last ? column_re : strip_re,
+                     last ? column_im : strip_im, last ? block : kStripColumns, rows, span, m,
+                     cos_table, sin_table);
+          KeepInMemory(strip_re, strip_im);
+        }
+      }
+    }
+    CosSin packed[(1 << 16) / (2 * kLanes)];
+    PackBlockTwiddles(m, block, cos_table, sin_table, packed);
+    for (int begin = 0; begin < n; begin += block) {
+      for (int h = block / 2; h >= kLanes; h /= 2) {
+        BlockStage(re + begin, im + begin, m, block, begin / block, h, packed);
+      }
+    }
+  }
+
+  // Makes the compiler store what it has written to the two arrays and load
+  // again what is read after this point, rather than keep the values in
+  // registers (which would need the slow widening of a register).
+  static KELVRANE_INLINE void KeepInMemory(float* a, float* b) {
+    asm volatile("" : : "r"(a), "r"(b) : "memory");
+  }
+
+  // A tile of LastStagesOfTile in memory: vector e of the transposed tile at
+  // re + kLanes*e, and the imaginary part at im.
+  struct MemoryTile {
+    alignas(64) float re[kLanes * kLanes];
+    alignas(64) float im[kLanes * kLanes];
+  };
+
+  static void LoadTile(const float* re, const float* im, int m, int r0, MemoryTile* tile) {
+    static constexpr TileOrder kReversed = ReversedOrder();
+    const int block_bits = m - kTileBits;
+    const int first_block = static_cast<int>(ReverseBits(static_cast<uint32_t>(r0), block_bits));
+    F xr[kLanes], xi[kLanes];
+    for (int p = 0; p < kLanes; ++p) {
+      const int block = first_block + (kReversed.lane[p] << (block_bits - kTileBits));
+      xr[p] = V::LoadF(re + kLanes * block);
+      xi[p] = V::LoadF(im + kLanes * block);
+    }
+    V::Transpose(xr);
+    V::Transpose(xi);
+    for (int e = 0; e < kLanes; ++e) {
+      V::StoreF(tile->re + kLanes * e, xr[e]);
+      V::StoreF(tile->im + kLanes * e, xi[e]);
+    }
+    KeepInMemory(tile->re, tile->im);
+  }
+
+  template <int kSpan>
+  static KELVRANE_INLINE Twiddles TileTwiddles(int t, int r0, int n, const float* cos_table,
+                                               const float* sin_table) {
+    constexpr int kGroups = kHalfLanes / kSpan;
+    constexpr int kGroupBits = ConstantLog2(kGroups);
+    const int base = kSpan * r0 + ReverseLow(t, kGroupBits) * (n / kLanes * kSpan);
+    Twiddles w;
+    V::template LoadWidenStrided<kSpan>(cos_table + base, &w.cos_lower, &w.cos_upper);
+    V::template LoadWidenStrided<kSpan>(sin_table + base, &w.sin_lower, &w.sin_upper);
+    return w;
+  }
+
+  // The stages of span kSpan down to 1 on the tile; the last one's results,
+  // divided when `divide` is set, go straight to the output rows (vector e
+  // to row rev(e), see LastStagesOfTile).
+  template <int kSpan>
+  static KELVRANE_INLINE void TileStagesInMemory(MemoryTile* tile, int r0, int n, bool divide,
+                                                 const float* cos_table, const float* sin_table,
+                                                 float* re, float* im) {
+    static constexpr TileOrder kReversed = ReversedOrder();
+    constexpr int kGroups = kHalfLanes / kSpan;
+    if constexpr (kSpan > 1) {
+#pragma GCC unroll 8
+      for (int t = 0; t < kGroups; ++t) {
+        const Twiddles w = TileTwiddles<kSpan>(t, r0, n, cos_table, sin_table);
+#pragma GCC unroll 8
+        for (int e = 2 * kSpan * t; e < 2 * kSpan * t + kSpan; ++e) {
+          ButterflyInMemory(tile->re + kLanes * e, tile->im + kLanes * e, kLanes * kSpan, w);
+        }
+      }
+      KeepInMemory(tile->re, tile->im);
+      TileStagesInMemory<kSpan / 2>(tile, r0, n, divide, cos_table, sin_table, re, im);
+    } else {
+      const int row_stride = n / kLanes;
+      const F divisor = V::SetF(static_cast<float>(n));
+#pragma GCC unroll 8
+      for (int t = 0; t < kGroups; ++t) {
+        const Twiddles w = TileTwiddles<1>(t, r0, n, cos_table, sin_table);
+        F ar, ai, br, bi;
+        const float* a_re = tile->re + kLanes * 2 * t;
+        const float* a_im = tile->im + kLanes * 2 * t;
+        ButterflyFromMemory(a_re, a_im, a_re + kLanes, a_im + kLanes, w, &ar, &ai, &br, &bi);
+        if (divide) {
+          ar = V::DivF(ar, divisor);
+          ai = V::DivF(ai, divisor);
+          br = V::DivF(br, divisor);
+          bi = V::DivF(bi, divisor);
+        }
+        float* a_row_re = re + kReversed.lane[2 * t] * row_stride + r0;
+        float* a_row_im = im + kReversed.lane[2 * t] * row_stride + r0;
+        float* b_row_re = re + kReversed.lane[2 * t + 1] * row_stride + r0;
+        float* b_row_im = im + kReversed.lane[2 * t + 1] * row_stride + r0;
+        V::StoreF(a_row_re, ar);
+        V::StoreF(a_row_im, ai);
+        V::StoreF(b_row_re, br);
+        V::StoreF(b_row_im, bi);
+      }
+    }
+  }
+
+  // The order of the tiles in LastStagesAndReorderFromMemory, in which both
+  // halves of each line read (tiles j and j + 2^(tile_bits-1), which read
+  // adjacent blocks) and written (tiles j and j+1) are used within four tiles
+  // of each other: tile position i is tile j = bit 0 of i moved to the top,
+  // the rest one place down (tile_bits >= 3).
+  static int TileOfPosition(int i, int tile_bits) {
+    return ((i & 1) << (tile_bits - 1)) | ((i >> 1) & 1) | ((i >> 2) << 1);
+  }
+  static int PositionOfTile(int j, int tile_bits) {
+    return ((j >> (tile_bits - 1)) & 1) | ((j & 1) << 1) |
+           (((j >> 1) & ((1 << (tile_bits - 2)) - 1)) << 2);
+  }
+
+  // LastStagesAndReorder with its tiles in memory, their stages from memory
+  // and their twiddles widened as loaded; the tiles go in the order of
+  // TileOfPosition.
+  static void LastStagesAndReorderFromMemory(float* re, float* im, int m, int inverse,
+                                             const float* cos_table, const float* sin_table) {
+    const int n = 1 << m;
+    const int tile_bits = m - 2 * kTileBits;
+    const bool divide = inverse != 0;
+    const bool paired = tile_bits >= 3;
+    MemoryTile first, second;
+    for (int i = 0; i < (1 << tile_bits); ++i) {
+      const int j = paired ? TileOfPosition(i, tile_bits) : i;
+      const int mirror = static_cast<int>(ReverseBits(j, tile_bits));
+      if ((paired ? PositionOfTile(mirror, tile_bits) : mirror) < i) continue;
+      // Each tile writes where the other reads: both are loaded first.
+      LoadTile(re, im, m, kLanes * j, &first);
+      if (mirror != j) LoadTile(re, im, m, kLanes * mirror, &second);
+      TileStagesInMemory<kHalfLanes>(&first, kLanes * j, n, divide, cos_table, sin_table, re, im);
+      if (mirror != j) {
+        TileStagesInMemory<kHalfLanes>(&second, kLanes * mirror, n, divide, cos_table, sin_table,
+                                       re, im);
+      }
+    }
+  }
+
   static void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
                         const float* sin_table) {
     const int n = 1 << m;
+    if constexpr (StagesFromMemory()) {
+      if (n >= kLanes * kLanes) {
+        WideStagesFromMemory(re, im, m, cos_table, sin_table);
+        LastStagesAndReorderFromMemory(re, im, m, inverse, cos_table, sin_table);
+        return;
+      }
+    }
     if (n < 2 * kLanes) {
       for (int h = n / 2; h >= 1; h /= 2) ButterflyStage(re, im, n, h, cos_table, sin_table);
       ReorderPlain(re, im, m, inverse);

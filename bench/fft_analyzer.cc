@@ -34,7 +34,10 @@ CFftAnalyzer::CFftAnalyzer()
     : m_pSinTable(AllocateFloats<FloatBlock>(kMaxPoints / 2)),
       m_pCosTable(AllocateFloats<FloatBlock>(kMaxPoints / 2)),
       m_pReal(AllocateFloats<FloatBlock>(kImagOffset + kMaxPoints)),
-      m_pImag(m_pReal.get() + kImagOffset) {}
+      m_pImag(m_pReal.get() + kImagOffset) {
+  const int packed = fft_kernels::MaxPackedTwiddles();
+  if (packed > 0) m_pPacked = AllocateFloats<FloatBlock>(packed);
+}
 
 CFftAnalyzer::~CFftAnalyzer() = default;
 
@@ -99,6 +102,7 @@ void CFftAnalyzer::PrepareTwiddles(int n, double sign) {
   if (m_nTableSize == n && m_dTableSign == sign) return;
   m_nTableSize = n;
   m_dTableSign = sign;
+  m_pPackedBy = nullptr;
   const double d = kTwoPi / n;
   const double signed_step = sign * d;
   for (int i = 0; i < n / 2; ++i) {
@@ -111,7 +115,16 @@ void CFftAnalyzer::Transform(float* re, float* im, int m, int inverse) {
   if (m < 0 || m > 16) return;
   const int n = PowerOfTwo(m);
   PrepareTwiddles(n, inverse ? -1.0 : 1.0);
-  fft_kernels::ActiveKernels().transform(re, im, m, inverse, m_pCosTable.get(), m_pSinTable.get());
+  const fft_kernels::KernelSet& kernels = fft_kernels::ActiveKernels();
+  const float* packed = nullptr;
+  if (kernels.pack_twiddles != nullptr) {
+    if (m_pPackedBy != kernels.pack_twiddles) {
+      kernels.pack_twiddles(m, m_pCosTable.get(), m_pSinTable.get(), m_pPacked.get());
+      m_pPackedBy = kernels.pack_twiddles;
+    }
+    packed = m_pPacked.get();
+  }
+  kernels.transform(re, im, m, inverse, m_pCosTable.get(), m_pSinTable.get(), packed);
 }
 
 }  // namespace kelvrane

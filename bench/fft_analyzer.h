@@ -90,6 +90,12 @@ class CFftAnalyzer {
   FloatBlock m_pReal;         // kMaxPoints entries, then m_pImag's block
   float* m_pImag;             // kMaxPoints entries, inside m_pReal's block
   double m_dTableSign = 0.0;  // direction the sine table was built for
+  // The active kernels' copies of the tables' entries (see
+  // KernelSet::pack_twiddles; 448 KB for AVX2), null when no kernel set of
+  // this processor makes them; m_pPackedBy is the packing function that made
+  // them from the current tables, null when none did.
+  FloatBlock m_pPacked;
+  void (*m_pPackedBy)(int, const float*, const float*, float*) = nullptr;
 };
 
 }  // namespace kelvrane

@@ -37,10 +37,18 @@ struct KernelSet {
   // 2^m. The vector paths may do the permutation and the division in the same
   // pass as the last stages; each element still goes through the same
   // operations in the same order.
+  // `packed` holds what pack_twiddles made from the same tables (nullptr
+  // for a set without pack_twiddles).
   void (*transform)(float* re, float* im, int m, int inverse, const float* cos_table,
-                    const float* sin_table);
+                    const float* sin_table, const float* packed);
   // out[i] = float(sqrt(double(re[i])^2 + double(im[i])^2)), i in [0, count).
   void (*magnitudes)(const float* re, const float* im, float* out, int count);
+  // Copies of table entries that transform reads for 2^m points, laid out in
+  // the order it reads them, into `packed` (packed_twiddles floats for
+  // m = 16, fewer for smaller m); nullptr when transform reads the tables
+  // only.
+  void (*pack_twiddles)(int m, const float* cos_table, const float* sin_table, float* packed);
+  int packed_twiddles;
 };
 
 extern const KernelSet kPortableKernels;
@@ -54,6 +62,8 @@ extern const KernelSet kNeonKernels;
 
 // The set chosen by kernel_path.h's rules.
 const KernelSet& ActiveKernels();
+// The largest packed_twiddles of the sets this processor can run.
+int MaxPackedTwiddles();
 
 // Portable pieces that the vector paths use for short arrays and tails.
 void SynthesizeRange(double denominator, float* out, int begin, int end);

@@ -114,31 +114,6 @@ struct Avx2 {
     }
   }
 
-  // table[kStride*p] for p = 0..3 into lower and p = 4..7 into upper,
-  // widened as loaded; the lanes are picked from the widened vectors.
-  template <int kStride>
-  static KELVRANE_INLINE void LoadWidenStrided(const float* table, D* lower, D* upper) {
-    if constexpr (kStride == 1) {
-      *lower = LoadWidenH(table);
-      *upper = LoadWidenH(table + 4);
-    } else if constexpr (kStride == 2) {
-      // (t0, t4, t2, t6) from the pairs, then lanes 0, 2, 1, 3.
-      *lower =
-          _mm256_permute4x64_pd(_mm256_unpacklo_pd(LoadWidenH(table), LoadWidenH(table + 4)), 0xD8);
-      *upper = _mm256_permute4x64_pd(
-          _mm256_unpacklo_pd(LoadWidenH(table + 8), LoadWidenH(table + 12)), 0xD8);
-    } else {
-      static_assert(kStride == 4);
-      // (t0, t4 | t2, t6) and (t8, t12 | t10, t14): their low halves.
-      *lower = _mm256_permute2f128_pd(
-          _mm256_unpacklo_pd(LoadWidenH(table), LoadWidenH(table + 4)),
-          _mm256_unpacklo_pd(LoadWidenH(table + 8), LoadWidenH(table + 12)), 0x20);
-      *upper = _mm256_permute2f128_pd(
-          _mm256_unpacklo_pd(LoadWidenH(table + 16), LoadWidenH(table + 20)),
-          _mm256_unpacklo_pd(LoadWidenH(table + 24), LoadWidenH(table + 28)), 0x20);
-    }
-  }
-
   // A stage of span 1, 2 or 4 (n >= 16): each block of 8 points holds 4/h
   // groups; one permutation puts the b halves in the low and the a halves in
   // the high 4 lanes, and every lane reads its group's twiddle pair.

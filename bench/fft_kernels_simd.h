@@ -22,9 +22,7 @@
 //   NarrowStage<K>(re, im, m, h, cos, sin): one butterfly stage of span
 //   h < kLanes over 2^m >= 2*kLanes points, using K's helpers;
 //   optionally kStagesFromMemory (see "Stages from memory" below), and with
-//   it LoadWidenH (an H from memory, widened) and
-//   LoadWidenStrided<kStride>(table, &lower, &upper) (table[kStride*p] for
-//   each lane p, widened).
+//   it LoadWidenH (an H from memory, widened).
 //
 // F, H and D are the compilers' own vector types (__m256d, float64x2_t, ...),
 // on which +, -, * and / act lane by lane, so arithmetic is written as such
@@ -42,6 +40,7 @@
 // The register-blocked loops keep their vectors in registers only when these
 // helpers are inlined into them; GCC does not always do so by itself.
 #define KELVRANE_INLINE inline __attribute__((always_inline))
+#define KELVRANE_LAMBDA_INLINE __attribute__((always_inline))
 
 namespace kelvrane {
 namespace fft_kernels {
@@ -680,16 +679,40 @@ struct SimdKernels {
     KeepInMemory(tile->re, tile->im);
   }
 
+  // The twiddles of the tiles, packed by PackTwiddles: a tile's stage of
+  // span h reads, for group t, table entries base + h*p (p < kLanes) with
+  // base = h*r0 + rev(t)*(n*h/kLanes). For n = 2^16 the tables are 256 KB
+  // and the arrays 512 KB, the size of the level-2 cache, and a mirrored
+  // tile's entries lie far from those of the tiles around it; the copies,
+  // in the order the tiles take them, are read once, front to back. Group
+  // kHalfLanes/h - 1 + t of a tile: its kLanes cosines, then its sines.
+  static constexpr int kTileTwiddleGroups = kLanes - 1;
+  static constexpr int kTileTwiddleValues = 2 * kLanes * kTileTwiddleGroups;
+  static constexpr int kMaxPackedTwiddles = (1 << 16) / (kLanes * kLanes) * kTileTwiddleValues;
+
   template <int kSpan>
-  static KELVRANE_INLINE Twiddles TileTwiddles(int t, int r0, int n, const float* cos_table,
-                                               const float* sin_table) {
+  static KELVRANE_INLINE Twiddles TileTwiddles(int t, const float* tile_twiddles) {
+    constexpr int kGroups = kHalfLanes / kSpan;
+    const float* group = tile_twiddles + 2 * kLanes * (kGroups - 1 + t);
+    return Twiddles{V::LoadWidenH(group), V::LoadWidenH(group + kHalfLanes),
+                    V::LoadWidenH(group + kLanes), V::LoadWidenH(group + kLanes + kHalfLanes)};
+  }
+
+  template <int kSpan>
+  static void PackTileTwiddles(int r0, int n, const float* cos_table, const float* sin_table,
+                               float* tile_twiddles) {
     constexpr int kGroups = kHalfLanes / kSpan;
     constexpr int kGroupBits = ConstantLog2(kGroups);
-    const int base = kSpan * r0 + ReverseLow(t, kGroupBits) * (n / kLanes * kSpan);
-    Twiddles w;
-    V::template LoadWidenStrided<kSpan>(cos_table + base, &w.cos_lower, &w.cos_upper);
-    V::template LoadWidenStrided<kSpan>(sin_table + base, &w.sin_lower, &w.sin_upper);
-    return w;
+    for (int t = 0; t < kGroups; ++t) {
+      const int base = kSpan * r0 + ReverseLow(t, kGroupBits) * (n / kLanes * kSpan);
+      float* group = tile_twiddles + 2 * kLanes * (kGroups - 1 + t);
+      for (int p = 0; p < kLanes; ++p) {
+        group[p] = cos_table[base + kSpan * p];
+        group[kLanes + p] = sin_table[base + kSpan * p];
+      }
+    }
+    if constexpr (kSpan > 1)
+      PackTileTwiddles<kSpan / 2>(r0, n, cos_table, sin_table, tile_twiddles);
   }
 
   // The stages of span kSpan down to 1 on the tile; the last one's results,
@@ -697,27 +720,26 @@ struct SimdKernels {
   // to row rev(e), see LastStagesOfTile).
   template <int kSpan>
   static KELVRANE_INLINE void TileStagesInMemory(MemoryTile* tile, int r0, int n, bool divide,
-                                                 const float* cos_table, const float* sin_table,
-                                                 float* re, float* im) {
+                                                 const float* tile_twiddles, float* re, float* im) {
     static constexpr TileOrder kReversed = ReversedOrder();
     constexpr int kGroups = kHalfLanes / kSpan;
     if constexpr (kSpan > 1) {
 #pragma GCC unroll 8
       for (int t = 0; t < kGroups; ++t) {
-        const Twiddles w = TileTwiddles<kSpan>(t, r0, n, cos_table, sin_table);
+        const Twiddles w = TileTwiddles<kSpan>(t, tile_twiddles);
 #pragma GCC unroll 8
         for (int e = 2 * kSpan * t; e < 2 * kSpan * t + kSpan; ++e) {
           ButterflyInMemory(tile->re + kLanes * e, tile->im + kLanes * e, kLanes * kSpan, w);
         }
       }
       KeepInMemory(tile->re, tile->im);
-      TileStagesInMemory<kSpan / 2>(tile, r0, n, divide, cos_table, sin_table, re, im);
+      TileStagesInMemory<kSpan / 2>(tile, r0, n, divide, tile_twiddles, re, im);
     } else {
       const int row_stride = n / kLanes;
       const F divisor = V::SetF(static_cast<float>(n));
 #pragma GCC unroll 8
       for (int t = 0; t < kGroups; ++t) {
-        const Twiddles w = TileTwiddles<1>(t, r0, n, cos_table, sin_table);
+        const Twiddles w = TileTwiddles<1>(t, tile_twiddles);
         F ar, ai, br, bi;
         const float* a_re = tile->re + kLanes * 2 * t;
         const float* a_im = tile->im + kLanes * 2 * t;
@@ -753,38 +775,63 @@ struct SimdKernels {
            (((j >> 1) & ((1 << (tile_bits - 2)) - 1)) << 2);
   }
 
-  // LastStagesAndReorder with its tiles in memory, their stages from memory
-  // and their twiddles widened as loaded; the tiles go in the order of
-  // TileOfPosition.
-  static void LastStagesAndReorderFromMemory(float* re, float* im, int m, int inverse,
-                                             const float* cos_table, const float* sin_table) {
-    const int n = 1 << m;
+  // Calls visit(j, rev(j)) for the tiles of LastStagesAndReorderFromMemory
+  // in the order it takes them (by TileOfPosition, each pair once).
+  template <class Visit>
+  static KELVRANE_INLINE void VisitTiles(int m, Visit visit) {
     const int tile_bits = m - 2 * kTileBits;
-    const bool divide = inverse != 0;
     const bool paired = tile_bits >= 3;
-    MemoryTile first, second;
     for (int i = 0; i < (1 << tile_bits); ++i) {
       const int j = paired ? TileOfPosition(i, tile_bits) : i;
       const int mirror = static_cast<int>(ReverseBits(j, tile_bits));
       if ((paired ? PositionOfTile(mirror, tile_bits) : mirror) < i) continue;
-      // Each tile writes where the other reads: both are loaded first.
-      LoadTile(re, im, m, kLanes * j, &first);
-      if (mirror != j) LoadTile(re, im, m, kLanes * mirror, &second);
-      TileStagesInMemory<kHalfLanes>(&first, kLanes * j, n, divide, cos_table, sin_table, re, im);
-      if (mirror != j) {
-        TileStagesInMemory<kHalfLanes>(&second, kLanes * mirror, n, divide, cos_table, sin_table,
-                                       re, im);
-      }
+      visit(j, mirror);
     }
   }
 
+  // The tiles' twiddles for 2^m points (m >= 2*kTileBits), tile after tile.
+  static void PackTwiddles(int m, const float* cos_table, const float* sin_table, float* packed) {
+    const int n = 1 << m;
+    if (n < kLanes * kLanes) return;
+    VisitTiles(m, [&](int j, int mirror) {
+      PackTileTwiddles<kHalfLanes>(kLanes * j, n, cos_table, sin_table, packed);
+      packed += kTileTwiddleValues;
+      if (mirror != j) {
+        PackTileTwiddles<kHalfLanes>(kLanes * mirror, n, cos_table, sin_table, packed);
+        packed += kTileTwiddleValues;
+      }
+    });
+  }
+
+  // LastStagesAndReorder with its tiles in memory, their stages from memory
+  // and their twiddles, packed by PackTwiddles, widened as loaded.
+  static void LastStagesAndReorderFromMemory(float* re, float* im, int m, int inverse,
+                                             const float* packed) {
+    const int n = 1 << m;
+    const bool divide = inverse != 0;
+    MemoryTile first, second;
+    // Inlined: called once per tile pair, it made the whole transform about
+    // 7% slower.
+    VisitTiles(m, [&](int j, int mirror) KELVRANE_LAMBDA_INLINE {
+      // Each tile writes where the other reads: both are loaded first.
+      LoadTile(re, im, m, kLanes * j, &first);
+      if (mirror != j) LoadTile(re, im, m, kLanes * mirror, &second);
+      TileStagesInMemory<kHalfLanes>(&first, kLanes * j, n, divide, packed, re, im);
+      packed += kTileTwiddleValues;
+      if (mirror != j) {
+        TileStagesInMemory<kHalfLanes>(&second, kLanes * mirror, n, divide, packed, re, im);
+        packed += kTileTwiddleValues;
+      }
+    });
+  }
+
   static void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
-                        const float* sin_table) {
+                        const float* sin_table, [[maybe_unused]] const float* packed) {
     const int n = 1 << m;
     if constexpr (StagesFromMemory()) {
       if (n >= kLanes * kLanes) {
         WideStagesFromMemory(re, im, m, cos_table, sin_table);
-        LastStagesAndReorderFromMemory(re, im, m, inverse, cos_table, sin_table);
+        LastStagesAndReorderFromMemory(re, im, m, inverse, packed);
         return;
       }
     }
@@ -805,7 +852,12 @@ struct SimdKernels {
   }
 
   static constexpr KernelSet Set(const char* name) {
-    return KernelSet{name, Synthesize, Window, Transform, Magnitudes};
+    if constexpr (StagesFromMemory()) {
+      return KernelSet{name,         Synthesize,        Window, Transform, Magnitudes,
+                       PackTwiddles, kMaxPackedTwiddles};
+    } else {
+      return KernelSet{name, Synthesize, Window, Transform, Magnitudes, nullptr, 0};
+    }
   }
 };
 

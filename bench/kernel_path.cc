@@ -129,5 +129,16 @@ namespace fft_kernels {
 
 const KernelSet& ActiveKernels() { return KernelsOf(ActiveKernelPath()); }
 
+int MaxPackedTwiddles() {
+  int most = 0;
+  for (KernelPath path :
+       {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
+    if (KernelPathSupported(path) && KernelsOf(path).packed_twiddles > most) {
+      most = KernelsOf(path).packed_twiddles;
+    }
+  }
+  return most;
+}
+
 }  // namespace fft_kernels
 }  // namespace kelvrane

@@ -352,6 +352,24 @@ struct SimdKernels {
     return order;
   }
 
+  // The kLanes blocks of tile r0 (see LastStagesOfTile), transposed: vector
+  // e holds point e of every block.
+  static KELVRANE_INLINE void LoadTransposedTile(const float* re, const float* im, int m, int r0,
+                                                 F xr[kLanes], F xi[kLanes]) {
+    static constexpr TileOrder kReversed = ReversedOrder();
+    const int block_bits = m - kTileBits;
+    // r0 is a multiple of kLanes, so rev(r0 + p) = rev(r0) + rev(p) shifted
+    // to the top of the block number.
+    const int first_block = static_cast<int>(ReverseBits(static_cast<uint32_t>(r0), block_bits));
+    for (int p = 0; p < kLanes; ++p) {
+      const int block = first_block + (kReversed.lane[p] << (block_bits - kTileBits));
+      xr[p] = V::LoadF(re + kLanes * block);
+      xi[p] = V::LoadF(im + kLanes * block);
+    }
+    V::Transpose(xr);
+    V::Transpose(xi);
+  }
+
   // The stages of span kLanes/2 down to 1 of tile r0 (a multiple of kLanes),
   // then the division when `divide` is set. The tile is the kLanes blocks of
   // kLanes points b = rev(r0 + p), p = 0 .. kLanes-1, rev reversing the
@@ -368,18 +386,8 @@ struct SimdKernels {
                                F out_im[kLanes]) {
     static constexpr TileOrder kReversed = ReversedOrder();
     const int n = 1 << m;
-    const int block_bits = m - kTileBits;
-    // r0 is a multiple of kLanes, so rev(r0 + p) = rev(r0) + rev(p) shifted
-    // to the top of the block number.
-    const int first_block = static_cast<int>(ReverseBits(static_cast<uint32_t>(r0), block_bits));
     F xr[kLanes], xi[kLanes];
-    for (int p = 0; p < kLanes; ++p) {
-      const int block = first_block + (kReversed.lane[p] << (block_bits - kTileBits));
-      xr[p] = V::LoadF(re + kLanes * block);
-      xi[p] = V::LoadF(im + kLanes * block);
-    }
-    V::Transpose(xr);
-    V::Transpose(xi);
+    LoadTransposedTile(re, im, m, r0, xr, xi);
     TileStagesFrom<kHalfLanes>(xr, xi, r0, n, cos_table, sin_table);
     const F divisor = V::SetF(static_cast<float>(n));
     for (int q = 0; q < kLanes; ++q) {
@@ -661,17 +669,8 @@ struct SimdKernels {
   };
 
   static void LoadTile(const float* re, const float* im, int m, int r0, MemoryTile* tile) {
-    static constexpr TileOrder kReversed = ReversedOrder();
-    const int block_bits = m - kTileBits;
-    const int first_block = static_cast<int>(ReverseBits(static_cast<uint32_t>(r0), block_bits));
     F xr[kLanes], xi[kLanes];
-    for (int p = 0; p < kLanes; ++p) {
-      const int block = first_block + (kReversed.lane[p] << (block_bits - kTileBits));
-      xr[p] = V::LoadF(re + kLanes * block);
-      xi[p] = V::LoadF(im + kLanes * block);
-    }
-    V::Transpose(xr);
-    V::Transpose(xi);
+    LoadTransposedTile(re, im, m, r0, xr, xi);
     for (int e = 0; e < kLanes; ++e) {
       V::StoreF(tile->re + kLanes * e, xr[e]);
       V::StoreF(tile->im + kLanes * e, xi[e]);

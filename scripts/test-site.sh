@@ -27,10 +27,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Ports below the kernel's ephemeral range (32768 and up here): a port from
+# that range may be the local end of a live connection, to PostgreSQL say,
+# and a site could not bind it.
 free_port() {
   local port
   for _ in $(seq 1 50); do
-    port=$((20000 + RANDOM % 20000))
+    port=$((20000 + RANDOM % 12000))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/${port}") 2>/dev/null; then echo "${port}"; return; fi
   done
   echo "no free port" >&2; exit 1
@@ -41,7 +44,9 @@ wait_for() {  # URL: bounded wait until it answers 200
     curl -fs -o /dev/null "$1" && return 0
     sleep 0.1
   done
-  echo "no answer from $1" >&2; return 1
+  echo "no answer from $1" >&2
+  if [ -s "${work}/site.log" ]; then tail -n 20 "${work}/site.log" >&2; fi
+  return 1
 }
 
 # --- a private PostgreSQL cluster: its own folder, socket and port --------
@@ -68,6 +73,7 @@ echo "=== two site processes on one PostgreSQL database ==="
 chmod 0777 "${work}"  # the sites write their secret here; the cluster's folder stays private
 secret="${work}/secret"
 port_a=$(free_port); port_b=$(free_port)
+while [ "${port_b}" = "${port_a}" ]; do port_b=$(free_port); done
 for port in "${port_a}" "${port_b}"; do
   "${build}/site/kelvrane-site" --listen "127.0.0.1:${port}" --database "${pg_url}" --secret-file "${secret}" \
     2>>"${work}/site.log" &

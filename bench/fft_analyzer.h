@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/fft_kernels.h"
+
 namespace kelvrane {
 
 class CFftAnalyzer {
@@ -95,7 +97,7 @@ class CFftAnalyzer {
   // this processor makes them; m_pPackedBy is the packing function that made
   // them from the current tables, null when none did.
   FloatBlock m_pPacked;
-  void (*m_pPackedBy)(int, const float*, const float*, float*) = nullptr;
+  decltype(fft_kernels::KernelSet::pack_twiddles) m_pPackedBy = nullptr;
 };
 
 }  // namespace kelvrane

@@ -57,10 +57,8 @@ struct SimdKernels {
   static constexpr int kTileBits = kLanes == 4 ? 2 : kLanes == 8 ? 3 : 4;
   static_assert(kLanes == 1 << kTileBits);
 
-  static constexpr int ConstantLog2(int power_of_two) {
-    int bits = 0;
-    while ((2 << bits) <= power_of_two) ++bits;
-    return bits;
+  static constexpr int Log2(int power_of_two) {
+    return __builtin_ctz(static_cast<unsigned>(power_of_two));
   }
 
   static constexpr int ReverseLow(int x, int bits) {
@@ -170,14 +168,13 @@ struct SimdKernels {
   // overflow or underflow possible), so fusing br*c with the subtraction of
   // the already exact bi*s rounds once where the plain code rounds once: the
   // same result, bit for bit, signed zeros and infinities included.
-  static KELVRANE_INLINE void TwiddleProductHalf(H br, H bi, D c, D s, H* tr, H* ti) {
-    const D r = V::Widen(br);
-    const D i = V::Widen(bi);
+  static KELVRANE_INLINE void TwiddleProductWidened(D r, D i, D c, D s, H* tr, H* ti) {
     *tr = V::Narrow(V::FmSub(r, c, V::MulD(i, s)));
     *ti = V::Narrow(V::FmAdd(r, s, V::MulD(i, c)));
   }
-  // The same from operands already widened.
-  static KELVRANE_INLINE void TwiddleProductWidened(D r, D i, D c, D s, H* tr, H* ti) {
+  static KELVRANE_INLINE void TwiddleProductHalf(H br, H bi, D c, D s, H* tr, H* ti) {
+    const D r = V::Widen(br);
+    const D i = V::Widen(bi);
     *tr = V::Narrow(V::FmSub(r, c, V::MulD(i, s)));
     *ti = V::Narrow(V::FmAdd(r, s, V::MulD(i, c)));
   }
@@ -494,11 +491,7 @@ struct SimdKernels {
   static constexpr int kMaxStripRows = (1 << 16) / kMemoryBlockPoints;
   // Groups of span kLanes in a block.
   static constexpr int kBlockGroups = kMemoryBlockPoints / (2 * kLanes);
-  static constexpr int kBlockGroupBits = ConstantLog2(kBlockGroups);
-
-  static int Log2(int power_of_two) {
-    return 31 - __builtin_clz(static_cast<unsigned>(power_of_two));
-  }
+  static constexpr int kBlockGroupBits = Log2(kBlockGroups);
 
   struct CosSin {
     double cos, sin;
@@ -532,11 +525,11 @@ struct SimdKernels {
     }
   }
 
-  template <int kVectors>
-  static KELVRANE_INLINE void BlockGroups(float* re, float* im, int count, const CosSin* row,
+  // The groups of span h of BlockStage; inlined where h is a constant, so
+  // that the loop over its few vectors unrolls.
+  static KELVRANE_INLINE void BlockGroups(float* re, float* im, int h, int count, const CosSin* row,
                                           int step, int shift) {
     static constexpr BlockGroupOrder kOrder = ReversedBlockGroups();
-    constexpr int h = kVectors * kLanes;
     for (int t = 0; t < count; ++t) {
       const CosSin w = row[step * (kOrder.reversed[t] >> shift)];
       const D c = V::SetD(w.cos);
@@ -552,7 +545,6 @@ struct SimdKernels {
   // points at re, im, with the twiddles of PackBlockTwiddles.
   static void BlockStage(float* re, float* im, int m, int block, int index, int h,
                          const CosSin* packed) {
-    static constexpr BlockGroupOrder kOrder = ReversedBlockGroups();
     const int n = 1 << m;
     const int blocks = n / block;
     const int groups = block / (2 * kLanes);
@@ -563,16 +555,10 @@ struct SimdKernels {
     // rev(t) over log2(T) bits from the reversal over kBlockGroupBits bits.
     const int shift = kBlockGroupBits - Log2(count);
     // The short groups with their loops unrolled.
-    if (h == kLanes) return BlockGroups<1>(re, im, count, row, step, shift);
-    if (h == 2 * kLanes) return BlockGroups<2>(re, im, count, row, step, shift);
-    if (h == 4 * kLanes) return BlockGroups<4>(re, im, count, row, step, shift);
-    for (int t = 0; t < count; ++t) {
-      const CosSin w = row[step * (kOrder.reversed[t] >> shift)];
-      const D c = V::SetD(w.cos);
-      const D s = V::SetD(w.sin);
-      const int k = 2 * h * t;
-      for (int j = k; j < k + h; j += kLanes) ButterflyInMemory(re + j, im + j, h, c, s);
-    }
+    if (h == kLanes) return BlockGroups(re, im, kLanes, count, row, step, shift);
+    if (h == 2 * kLanes) return BlockGroups(re, im, 2 * kLanes, count, row, step, shift);
+    if (h == 4 * kLanes) return BlockGroups(re, im, 4 * kLanes, count, row, step, shift);
+    BlockGroups(re, im, h, count, row, step, shift);
   }
 
   // The butterflies of the stage of span `span` rows on `rows` rows of
@@ -701,7 +687,7 @@ struct SimdKernels {
   static void PackTileTwiddles(int r0, int n, const float* cos_table, const float* sin_table,
                                float* tile_twiddles) {
     constexpr int kGroups = kHalfLanes / kSpan;
-    constexpr int kGroupBits = ConstantLog2(kGroups);
+    constexpr int kGroupBits = Log2(kGroups);
     for (int t = 0; t < kGroups; ++t) {
       const int base = kSpan * r0 + ReverseLow(t, kGroupBits) * (n / kLanes * kSpan);
       float* group = tile_twiddles + 2 * kLanes * (kGroups - 1 + t);

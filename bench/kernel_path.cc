@@ -29,6 +29,9 @@ const fft_kernels::KernelSet& KernelsOf(KernelPath path) {
   }
 }
 
+constexpr KernelPath kAllPaths[] = {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512,
+                                    KernelPath::kNeon};
+
 // The next slower path of the same processor family, where an unsupported
 // request falls back to.
 KernelPath SlowerPath(KernelPath path) {
@@ -48,8 +51,7 @@ KernelPath BestPath() {
 KernelPath RequestedPath() {
   const char* value = std::getenv("KELVRANE_KERNEL");
   if (value != nullptr) {
-    for (KernelPath path :
-         {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
+    for (KernelPath path : kAllPaths) {
       if (std::strcmp(value, KernelPathName(path)) == 0) return path;
     }
   }
@@ -131,8 +133,7 @@ const KernelSet& ActiveKernels() { return KernelsOf(ActiveKernelPath()); }
 
 int MaxPackedTwiddles() {
   int most = 0;
-  for (KernelPath path :
-       {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512, KernelPath::kNeon}) {
+  for (KernelPath path : kAllPaths) {
     if (KernelPathSupported(path) && KernelsOf(path).packed_twiddles > most) {
       most = KernelsOf(path).packed_twiddles;
     }

@@ -340,12 +340,15 @@ struct SimdKernels {
     if constexpr (kSpan > 1) TileStagesFrom<kSpan / 2>(xr, xi, r0, n, cos_table, sin_table);
   }
 
-  struct TileOrder {
-    int lane[kLanes];
+  // of[i] = i with its log2(kCount) bits reversed, for i < kCount.
+  template <int kCount>
+  struct ReversedIndices {
+    int of[kCount];
   };
-  static constexpr TileOrder ReversedOrder() {
-    TileOrder order{};
-    for (int q = 0; q < kLanes; ++q) order.lane[q] = ReverseLow(q, kTileBits);
+  template <int kCount>
+  static constexpr ReversedIndices<kCount> Reversed() {
+    ReversedIndices<kCount> order{};
+    for (int i = 0; i < kCount; ++i) order.of[i] = ReverseLow(i, Log2(kCount));
     return order;
   }
 
@@ -353,13 +356,13 @@ struct SimdKernels {
   // e holds point e of every block.
   static KELVRANE_INLINE void LoadTransposedTile(const float* re, const float* im, int m, int r0,
                                                  F xr[kLanes], F xi[kLanes]) {
-    static constexpr TileOrder kReversed = ReversedOrder();
+    static constexpr ReversedIndices<kLanes> kReversed = Reversed<kLanes>();
     const int block_bits = m - kTileBits;
     // r0 is a multiple of kLanes, so rev(r0 + p) = rev(r0) + rev(p) shifted
     // to the top of the block number.
     const int first_block = static_cast<int>(ReverseBits(static_cast<uint32_t>(r0), block_bits));
     for (int p = 0; p < kLanes; ++p) {
-      const int block = first_block + (kReversed.lane[p] << (block_bits - kTileBits));
+      const int block = first_block + (kReversed.of[p] << (block_bits - kTileBits));
       xr[p] = V::LoadF(re + kLanes * block);
       xi[p] = V::LoadF(im + kLanes * block);
     }
@@ -381,14 +384,14 @@ struct SimdKernels {
   static void LastStagesOfTile(const float* re, const float* im, int m, int r0, bool divide,
                                const float* cos_table, const float* sin_table, F out_re[kLanes],
                                F out_im[kLanes]) {
-    static constexpr TileOrder kReversed = ReversedOrder();
+    static constexpr ReversedIndices<kLanes> kReversed = Reversed<kLanes>();
     const int n = 1 << m;
     F xr[kLanes], xi[kLanes];
     LoadTransposedTile(re, im, m, r0, xr, xi);
     TileStagesFrom<kHalfLanes>(xr, xi, r0, n, cos_table, sin_table);
     const F divisor = V::SetF(static_cast<float>(n));
     for (int q = 0; q < kLanes; ++q) {
-      const int source = kReversed.lane[q];
+      const int source = kReversed.of[q];
       out_re[q] = divide ? V::DivF(xr[source], divisor) : xr[source];
       out_im[q] = divide ? V::DivF(xi[source], divisor) : xi[source];
     }
@@ -496,14 +499,6 @@ struct SimdKernels {
   struct CosSin {
     double cos, sin;
   };
-  struct BlockGroupOrder {
-    int reversed[kBlockGroups];
-  };
-  static constexpr BlockGroupOrder ReversedBlockGroups() {
-    BlockGroupOrder order{};
-    for (int t = 0; t < kBlockGroups; ++t) order.reversed[t] = ReverseLow(t, kBlockGroupBits);
-    return order;
-  }
 
   // The block stages read the twiddles u = h*k of every span h >= kLanes, so
   // those of span kLanes, u = kLanes*k for k < n/(2*kLanes), hold them all.
@@ -529,9 +524,9 @@ struct SimdKernels {
   // that the loop over its few vectors unrolls.
   static KELVRANE_INLINE void BlockGroups(float* re, float* im, int h, int count, const CosSin* row,
                                           int step, int shift) {
-    static constexpr BlockGroupOrder kOrder = ReversedBlockGroups();
+    static constexpr ReversedIndices<kBlockGroups> kOrder = Reversed<kBlockGroups>();
     for (int t = 0; t < count; ++t) {
-      const CosSin w = row[step * (kOrder.reversed[t] >> shift)];
+      const CosSin w = row[step * (kOrder.of[t] >> shift)];
       const D c = V::SetD(w.cos);
       const D s = V::SetD(w.sin);
 #pragma GCC unroll 4
@@ -706,7 +701,7 @@ struct SimdKernels {
   template <int kSpan>
   static KELVRANE_INLINE void TileStagesInMemory(MemoryTile* tile, int r0, int n, bool divide,
                                                  const float* tile_twiddles, float* re, float* im) {
-    static constexpr TileOrder kReversed = ReversedOrder();
+    static constexpr ReversedIndices<kLanes> kReversed = Reversed<kLanes>();
     constexpr int kGroups = kHalfLanes / kSpan;
     if constexpr (kSpan > 1) {
 #pragma GCC unroll 8
@@ -735,10 +730,10 @@ struct SimdKernels {
           br = V::DivF(br, divisor);
           bi = V::DivF(bi, divisor);
         }
-        float* a_row_re = re + kReversed.lane[2 * t] * row_stride + r0;
-        float* a_row_im = im + kReversed.lane[2 * t] * row_stride + r0;
-        float* b_row_re = re + kReversed.lane[2 * t + 1] * row_stride + r0;
-        float* b_row_im = im + kReversed.lane[2 * t + 1] * row_stride + r0;
+        float* a_row_re = re + kReversed.of[2 * t] * row_stride + r0;
+        float* a_row_im = im + kReversed.of[2 * t] * row_stride + r0;
+        float* b_row_re = re + kReversed.of[2 * t + 1] * row_stride + r0;
+        float* b_row_im = im + kReversed.of[2 * t + 1] * row_stride + r0;
         V::StoreF(a_row_re, ar);
         V::StoreF(a_row_im, ai);
         V::StoreF(b_row_re, br);

@@ -18,25 +18,29 @@ constexpr std::align_val_t kAlign{64};
 void CFftAnalyzer::AlignedFree::operator()(float* block) const {
   ::operator delete[](block, kAlign);
 }
+void CFftAnalyzer::AlignedFree::operator()(fft_kernels::PackedTwiddles* block) const {
+  ::operator delete[](block, kAlign);
+}
 
 namespace {
 
 // Each block is owned as soon as it exists, so a later allocation that
 // throws frees the earlier ones.
 template <typename Block>
-Block AllocateFloats(int count) {
-  return Block(new (kAlign) float[static_cast<size_t>(count)]);
+Block Allocate(int count) {
+  return Block(new (kAlign) typename Block::element_type[static_cast<size_t>(count)]);
 }
 
 }  // namespace
 
 CFftAnalyzer::CFftAnalyzer()
-    : m_pSinTable(AllocateFloats<FloatBlock>(kMaxPoints / 2)),
-      m_pCosTable(AllocateFloats<FloatBlock>(kMaxPoints / 2)),
-      m_pReal(AllocateFloats<FloatBlock>(kImagOffset + kMaxPoints)),
+    : m_pSinTable(Allocate<FloatBlock>(kMaxPoints / 2)),
+      m_pCosTable(Allocate<FloatBlock>(kMaxPoints / 2)),
+      m_pReal(Allocate<FloatBlock>(kImagOffset + kMaxPoints)),
       m_pImag(m_pReal.get() + kImagOffset) {
-  const int packed = fft_kernels::MaxPackedTwiddles();
-  if (packed > 0) m_pPacked = AllocateFloats<FloatBlock>(packed);
+  if (fft_kernels::AnyKernelsPackTwiddles()) {
+    m_pPacked = Allocate<PackedBlock>(1);
+  }
 }
 
 CFftAnalyzer::~CFftAnalyzer() = default;
@@ -116,7 +120,7 @@ void CFftAnalyzer::Transform(float* re, float* im, int m, int inverse) {
   const int n = PowerOfTwo(m);
   PrepareTwiddles(n, inverse ? -1.0 : 1.0);
   const fft_kernels::KernelSet& kernels = fft_kernels::ActiveKernels();
-  const float* packed = nullptr;
+  const fft_kernels::PackedTwiddles* packed = nullptr;
   if (kernels.pack_twiddles != nullptr) {
     if (m_pPackedBy != kernels.pack_twiddles) {
       kernels.pack_twiddles(m, m_pCosTable.get(), m_pSinTable.get(), m_pPacked.get());

@@ -83,8 +83,10 @@ class CFftAnalyzer {
   // Frees a block of the engine's aligned storage.
   struct AlignedFree {
     void operator()(float* block) const;
+    void operator()(fft_kernels::PackedTwiddles* block) const;
   };
   using FloatBlock = std::unique_ptr<float[], AlignedFree>;
+  using PackedBlock = std::unique_ptr<fft_kernels::PackedTwiddles[], AlignedFree>;
 
   int32_t m_nTableSize = 0;   // size the tables were built for; 0 = none
   FloatBlock m_pSinTable;     // kMaxPoints/2 entries
@@ -93,10 +95,10 @@ class CFftAnalyzer {
   float* m_pImag;             // kMaxPoints entries, inside m_pReal's block
   double m_dTableSign = 0.0;  // direction the sine table was built for
   // The active kernels' copies of the tables' entries (see
-  // KernelSet::pack_twiddles; 448 KB for AVX2), null when no kernel set of
-  // this processor makes them; m_pPackedBy is the packing function that made
-  // them from the current tables, null when none did.
-  FloatBlock m_pPacked;
+  // KernelSet::pack_twiddles; 512 KB), null when no kernel set of this
+  // processor makes them; m_pPackedBy is the packing function that made them
+  // from the current tables, null when none did.
+  PackedBlock m_pPacked;  // one entry
   decltype(fft_kernels::KernelSet::pack_twiddles) m_pPackedBy = nullptr;
 };
 

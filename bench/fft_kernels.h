@@ -24,6 +24,23 @@ namespace fft_kernels {
 constexpr double kTwoPi = 6.28318530717958;  // as written, not M_PI * 2
 constexpr double kPi = 3.14159265358979;     // as written, not M_PI
 
+// A pair of twiddle factors, widened.
+struct CosSin {
+  double cos, sin;
+};
+
+// The copies of table entries that a set's pack_twiddles makes once per
+// table, each array in the order that set's transform reads it. Sized for
+// the largest set that packs, AVX2 (8 lanes), at 2^16 points: the block
+// stages' pairs (64 KB) and the tiles' floats (448 KB); each set checks at
+// compile time that its copies fit.
+struct PackedTwiddles {
+  static constexpr int kBlockPairs = (1 << 16) / (2 * 8);
+  static constexpr int kTileFloats = (1 << 16) / (8 * 8) * (2 * 8 * 7);
+  alignas(64) CosSin block[kBlockPairs];
+  alignas(64) float tiles[kTileFloats];
+};
+
 struct KernelSet {
   const char* name;
   // out[i] = float(sin((i * kPi) / (k + 180.0))) for i in [0, count).
@@ -37,18 +54,19 @@ struct KernelSet {
   // 2^m. The vector paths may do the permutation and the division in the same
   // pass as the last stages; each element still goes through the same
   // operations in the same order.
-  // `packed` holds what pack_twiddles made from the same tables (nullptr
-  // for a set without pack_twiddles).
+  // `packed` holds what pack_twiddles made for the same m from the same
+  // tables (nullptr for a set without pack_twiddles); transform only reads
+  // it.
   void (*transform)(float* re, float* im, int m, int inverse, const float* cos_table,
-                    const float* sin_table, const float* packed);
+                    const float* sin_table, const PackedTwiddles* packed);
   // out[i] = float(sqrt(double(re[i])^2 + double(im[i])^2)), i in [0, count).
   void (*magnitudes)(const float* re, const float* im, float* out, int count);
-  // Copies of table entries that transform reads for 2^m points, laid out in
-  // the order it reads them, into `packed` (packed_twiddles floats for
-  // m = 16, fewer for smaller m); nullptr when transform reads the tables
-  // only.
-  void (*pack_twiddles)(int m, const float* cos_table, const float* sin_table, float* packed);
-  int packed_twiddles;
+  // Copies of the table entries that transform reads for 2^m points, laid
+  // out in the order it reads them, into `packed` (the whole of it for
+  // m = 16, a front part of each array for smaller m); nullptr when
+  // transform reads the tables only.
+  void (*pack_twiddles)(int m, const float* cos_table, const float* sin_table,
+                        PackedTwiddles* packed);
 };
 
 extern const KernelSet kPortableKernels;
@@ -62,8 +80,8 @@ extern const KernelSet kNeonKernels;
 
 // The set chosen by kernel_path.h's rules.
 const KernelSet& ActiveKernels();
-// The largest packed_twiddles of the sets this processor can run.
-int MaxPackedTwiddles();
+// Whether a set this processor can run has pack_twiddles.
+bool AnyKernelsPackTwiddles();
 
 // Portable pieces that the vector paths use for short arrays and tails.
 void SynthesizeRange(double denominator, float* out, int begin, int end);

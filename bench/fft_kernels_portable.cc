@@ -107,7 +107,7 @@ void Synthesize(int k, float* out, int count) { SynthesizeRange(k + 180.0, out, 
 void Window(float* samples, int n, int type) { WindowRange(samples, n, type, 1, n / 2); }
 
 void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
-               const float* sin_table, const float* /*packed*/) {
+               const float* sin_table, const PackedTwiddles* /*packed*/) {
   const int n = 1 << m;
   for (int h = n / 2; h >= 1; h /= 2) ButterflyStage(re, im, n, h, cos_table, sin_table);
   ReorderPlain(re, im, m, inverse);
@@ -119,8 +119,7 @@ void Magnitudes(const float* re, const float* im, float* out, int count) {
 
 }  // namespace
 
-const KernelSet kPortableKernels = {"portable", Synthesize, Window, Transform,
-                                    Magnitudes, nullptr,    0};
+const KernelSet kPortableKernels = {"portable", Synthesize, Window, Transform, Magnitudes, nullptr};
 
 }  // namespace fft_kernels
 }  // namespace kelvrane

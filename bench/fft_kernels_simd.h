@@ -496,17 +496,19 @@ struct SimdKernels {
   static constexpr int kBlockGroups = kMemoryBlockPoints / (2 * kLanes);
   static constexpr int kBlockGroupBits = Log2(kBlockGroups);
 
-  struct CosSin {
-    double cos, sin;
-  };
+  // Points per block for n points: all of them below a block.
+  static constexpr int MemoryBlockPoints(int n) {
+    return n < kMemoryBlockPoints ? n : kMemoryBlockPoints;
+  }
 
   // The block stages read the twiddles u = h*k of every span h >= kLanes, so
   // those of span kLanes, u = kLanes*k for k < n/(2*kLanes), hold them all.
   // Read in table order they would take every line of both tables once per
-  // stage, each a few entries wide; so they are copied once, widened, to
-  // rows: entry k at (k % blocks)*groups + k/blocks, groups = T for span
-  // kLanes. A block b's group t of span h (T = block/(2h) groups per block)
-  // reads u = rev(b*T + t) = u0 + rev(t)*n/(2T), u0 = rev(b*T) < n/(2T), so
+  // stage, each a few entries wide; so PackTwiddles copies them, widened,
+  // once per table, to rows: entry k at (k % blocks)*groups + k/blocks,
+  // groups = T for span kLanes. A block b's group t of span h
+  // (T = block/(2h) groups per block) reads u = rev(b*T + t) =
+  // u0 + rev(t)*n/(2T), u0 = rev(b*T) < n/(2T), so
   // k = k0 + rev(t)*blocks*(groups/T) with k0 = u0/kLanes < blocks*groups/T:
   // entry (k0 % blocks)*groups + k0/blocks + rev(t)*groups/T, all in one row.
   static void PackBlockTwiddles(int m, int block, const float* cos_table, const float* sin_table,
@@ -599,11 +601,11 @@ struct SimdKernels {
   // the array and writes them to contiguous scratch rows (a power-of-two
   // stride would put every row into one set of the level-1 cache), its last
   // writes them back. Then every block of n/rows points takes the smaller
-  // spans.
+  // spans, with the twiddles of PackBlockTwiddles.
   static void WideStagesFromMemory(float* re, float* im, int m, const float* cos_table,
-                                   const float* sin_table) {
+                                   const float* sin_table, const CosSin* block_twiddles) {
     const int n = 1 << m;
-    const int block = n < kMemoryBlockPoints ? n : kMemoryBlockPoints;
+    const int block = MemoryBlockPoints(n);
     const int rows = n / block;
     if (rows > 1) {
       // The imaginary rows start 1 KB past a multiple of 4 KB from the real
@@ -626,11 +628,9 @@ struct SimdKernels {
         }
       }
     }
-    CosSin packed[(1 << 16) / (2 * kLanes)];
-    PackBlockTwiddles(m, block, cos_table, sin_table, packed);
     for (int begin = 0; begin < n; begin += block) {
       for (int h = block / 2; h >= kLanes; h /= 2) {
-        BlockStage(re + begin, im + begin, m, block, begin / block, h, packed);
+        BlockStage(re + begin, im + begin, m, block, begin / block, h, block_twiddles);
       }
     }
   }
@@ -668,7 +668,7 @@ struct SimdKernels {
   // kHalfLanes/h - 1 + t of a tile: its kLanes cosines, then its sines.
   static constexpr int kTileTwiddleGroups = kLanes - 1;
   static constexpr int kTileTwiddleValues = 2 * kLanes * kTileTwiddleGroups;
-  static constexpr int kMaxPackedTwiddles = (1 << 16) / (kLanes * kLanes) * kTileTwiddleValues;
+  static constexpr int kMaxTileTwiddleValues = (1 << 16) / (kLanes * kLanes) * kTileTwiddleValues;
 
   template <int kSpan>
   static KELVRANE_INLINE Twiddles TileTwiddles(int t, const float* tile_twiddles) {
@@ -769,16 +769,22 @@ struct SimdKernels {
     }
   }
 
-  // The tiles' twiddles for 2^m points (m >= 2*kTileBits), tile after tile.
-  static void PackTwiddles(int m, const float* cos_table, const float* sin_table, float* packed) {
+  // The twiddles of the stages from memory for 2^m points (m >= 2*kTileBits):
+  // the block stages', then the tiles', tile after tile.
+  static void PackTwiddles(int m, const float* cos_table, const float* sin_table,
+                           PackedTwiddles* packed) {
+    static_assert((1 << 16) / (2 * kLanes) <= PackedTwiddles::kBlockPairs);
+    static_assert(kMaxTileTwiddleValues <= PackedTwiddles::kTileFloats);
     const int n = 1 << m;
     if (n < kLanes * kLanes) return;
+    PackBlockTwiddles(m, MemoryBlockPoints(n), cos_table, sin_table, packed->block);
+    float* tiles = packed->tiles;
     VisitTiles(m, [&](int j, int mirror) {
-      PackTileTwiddles<kHalfLanes>(kLanes * j, n, cos_table, sin_table, packed);
-      packed += kTileTwiddleValues;
+      PackTileTwiddles<kHalfLanes>(kLanes * j, n, cos_table, sin_table, tiles);
+      tiles += kTileTwiddleValues;
       if (mirror != j) {
-        PackTileTwiddles<kHalfLanes>(kLanes * mirror, n, cos_table, sin_table, packed);
-        packed += kTileTwiddleValues;
+        PackTileTwiddles<kHalfLanes>(kLanes * mirror, n, cos_table, sin_table, tiles);
+        tiles += kTileTwiddleValues;
       }
     });
   }
@@ -806,12 +812,12 @@ struct SimdKernels {
   }
 
   static void Transform(float* re, float* im, int m, int inverse, const float* cos_table,
-                        const float* sin_table, [[maybe_unused]] const float* packed) {
+                        const float* sin_table, [[maybe_unused]] const PackedTwiddles* packed) {
     const int n = 1 << m;
     if constexpr (StagesFromMemory()) {
       if (n >= kLanes * kLanes) {
-        WideStagesFromMemory(re, im, m, cos_table, sin_table);
-        LastStagesAndReorderFromMemory(re, im, m, inverse, packed);
+        WideStagesFromMemory(re, im, m, cos_table, sin_table, packed->block);
+        LastStagesAndReorderFromMemory(re, im, m, inverse, packed->tiles);
         return;
       }
     }
@@ -833,10 +839,9 @@ struct SimdKernels {
 
   static constexpr KernelSet Set(const char* name) {
     if constexpr (StagesFromMemory()) {
-      return KernelSet{name,         Synthesize,        Window, Transform, Magnitudes,
-                       PackTwiddles, kMaxPackedTwiddles};
+      return KernelSet{name, Synthesize, Window, Transform, Magnitudes, PackTwiddles};
     } else {
-      return KernelSet{name, Synthesize, Window, Transform, Magnitudes, nullptr, 0};
+      return KernelSet{name, Synthesize, Window, Transform, Magnitudes, nullptr};
     }
   }
 };

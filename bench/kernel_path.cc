@@ -131,14 +131,11 @@ namespace fft_kernels {
 
 const KernelSet& ActiveKernels() { return KernelsOf(ActiveKernelPath()); }
 
-int MaxPackedTwiddles() {
-  int most = 0;
+bool AnyKernelsPackTwiddles() {
   for (KernelPath path : kAllPaths) {
-    if (KernelPathSupported(path) && KernelsOf(path).packed_twiddles > most) {
-      most = KernelsOf(path).packed_twiddles;
-    }
+    if (KernelPathSupported(path) && KernelsOf(path).pack_twiddles != nullptr) return true;
   }
-  return most;
+  return false;
 }
 
 }  // namespace fft_kernels

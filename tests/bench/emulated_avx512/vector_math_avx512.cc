@@ -1,0 +1,5 @@
+// bench/vector_math_avx512.cc as it is, over SIMDe's AVX-512 (see
+// simde_avx512.h), for processors without AVX-512.
+#include "tests/bench/emulated_avx512/simde_avx512.h"
+
+#include "bench/vector_math_avx512.cc"

@@ -2,4 +2,5 @@
 // simde_avx512.h), for processors without AVX-512.
 #include "tests/bench/emulated_avx512/simde_avx512.h"
 
-#include "bench/fft_kernels_avx512.cc"
+// The product file itself, not a copy of it.
+#include "bench/fft_kernels_avx512.cc"  // NOLINT(bugprone-suspicious-include)

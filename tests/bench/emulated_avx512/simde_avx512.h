@@ -55,12 +55,6 @@ namespace {
   return _mm256_insertf128_ps(_mm256_castps128_ps256(lower), upper, 1);
 }
 
-// VEXTRACTF32X8 ymm, zmm, imm8: the lower (imm8 bit 0 clear) or upper eight
-// floats of a.
-[[gnu::always_inline]] inline __m256 Extractf32x8Ps(__m512 a, int imm8) {
-  return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(a), imm8 & 1));
-}
-
 // VGATHERDPS zmm: dst[j] = the float at base_addr + SignExtend(vindex[j]) *
 // scale, j = 0..15 (scale 1, 2, 4 or 8).
 [[gnu::always_inline]] inline __m512 I32gatherPs(__m512i vindex, const void* base_addr, int scale) {
@@ -78,9 +72,18 @@ namespace {
 }  // namespace emulated_avx512
 }  // namespace kelvrane
 
+// The compilers' headers declare these too, Clang's some of them as macros.
+#undef _mm512_cvtps_pd
+#undef _mm512_cvtpd_ps
+#undef _mm512_extractf32x8_ps
+#undef _mm512_i32gather_ps
+#undef _mm512_shuffle_f32x4
 #define _mm512_cvtps_pd(a) ::kelvrane::emulated_avx512::CvtpsPd(a)
 #define _mm512_cvtpd_ps(a) ::kelvrane::emulated_avx512::CvtpdPs(a)
-#define _mm512_extractf32x8_ps(a, imm8) ::kelvrane::emulated_avx512::Extractf32x8Ps(a, imm8)
+// VEXTRACTF32X8 ymm, zmm, imm8: the lower (imm8 bit 0 clear) or upper eight
+// floats of a. A macro: the half must be a constant where SIMDe is called.
+#define _mm512_extractf32x8_ps(a, imm8) \
+  _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(a), (imm8)&1))
 #define _mm512_i32gather_ps(vindex, base_addr, scale) \
   ::kelvrane::emulated_avx512::I32gatherPs(vindex, base_addr, scale)
 // SIMDe has it, but not under the intrinsic's name: dst's 128-bit lanes are

@@ -2,4 +2,5 @@
 // simde_avx512.h), for processors without AVX-512.
 #include "tests/bench/emulated_avx512/simde_avx512.h"
 
-#include "bench/vector_math_avx512.cc"
+// The product file itself, not a copy of it.
+#include "bench/vector_math_avx512.cc"  // NOLINT(bugprone-suspicious-include)

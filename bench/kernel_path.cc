@@ -96,8 +96,14 @@ bool KernelPathSupported(KernelPath path) {
       // (XCR0).
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case KernelPath::kAvx512:
+#if defined(KELVRANE_EMULATED_AVX512)
+      // The tests' build whose AVX-512 loops run on SIMDe's portable forms
+      // (tests/bench/emulated_avx512/), built for AVX2 and FMA.
+      return KernelPathSupported(KernelPath::kAvx2);
+#else
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
              __builtin_cpu_supports("avx512vl") && KernelPathSupported(KernelPath::kAvx2);
+#endif
 #else
     case KernelPath::kAvx2:
     case KernelPath::kAvx512:

@@ -51,6 +51,13 @@
 
 #include "bench/vector_math.h"
 
+// The AVX-512F forms: in files built for AVX-512F, and in the tests' second
+// build of those files over SIMDe's portable AVX-512 for processors without it
+// (tests/bench/emulated_avx512/), which must take the same forms.
+#if defined(__AVX512F__) || defined(KELVRANE_EMULATED_AVX512)
+#define KELVRANE_VECTOR_MATH_AVX512 1
+#endif
+
 namespace kelvrane {
 namespace vector_math {
 namespace {
@@ -136,7 +143,7 @@ struct SinCos {
     return Doubles((Bits(if_set) & mask) | (Bits(if_clear) & ~mask));
   }
   static constexpr bool kFused =
-#if defined(__AVX512F__)
+#if defined(KELVRANE_VECTOR_MATH_AVX512)
       W == 8 ||
 #endif
 #if defined(__FMA__)
@@ -146,7 +153,7 @@ struct SinCos {
   // a*b + c: fused in the AVX2 (built with FMA) and AVX-512 forms, the
   // product and the sum rounded separately in the others.
   [[gnu::always_inline]] static D MulAdd(D a, D b, D c) {
-#if defined(__AVX512F__)
+#if defined(KELVRANE_VECTOR_MATH_AVX512)
     if constexpr (W == 8) return D(_mm512_fmadd_pd(__m512d(a), __m512d(b), __m512d(c)));
 #endif
 #if defined(__FMA__)
@@ -168,7 +175,7 @@ struct SinCos {
 
   // One bit per lane of a mask, lane 0 in bit 0.
   [[gnu::always_inline]] static unsigned LaneBits(I mask) {
-#if defined(__AVX512F__)
+#if defined(KELVRANE_VECTOR_MATH_AVX512)
     if constexpr (W == 8) return _mm512_test_epi64_mask(__m512i(mask), __m512i(mask));
 #endif
 #if defined(__AVX__)
@@ -361,7 +368,7 @@ using Prepared4 = SinCos<4>::Prepared;
 }
 #endif
 
-#if defined(__AVX512F__)
+#if defined(KELVRANE_VECTOR_MATH_AVX512)
 // The same for loops built for AVX-512F.
 using Prepared8 = SinCos<8>::Prepared;
 [[gnu::always_inline]] inline Prepared8 PrepareSin8(__m512d x) {

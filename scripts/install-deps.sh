@@ -13,6 +13,8 @@ packages=(
   clang-format clang-tidy
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the AVX-512 loops' tests on processors without AVX-512 (SIMDe's portable intrinsics)
+  libsimde-dev
   # JSON parsing in the command-line tests
   nlohmann-json3-dev
   # comparison transform for the benchmark target only (never linked into the product)

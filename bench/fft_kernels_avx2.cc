@@ -53,10 +53,11 @@ struct Avx2 {
   static KELVRANE_INLINE D SqrtD(D a) { return _mm256_sqrt_pd(a); }
   static KELVRANE_INLINE D FmSub(D a, D b, D c) { return _mm256_fmsub_pd(a, b, c); }
   static KELVRANE_INLINE D FmAdd(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
-  using SinePrepared = vector_math::Prepared4;
-  static KELVRANE_INLINE SinePrepared PrepareSin(D x) { return vector_math::PrepareSin4(x); }
-  static KELVRANE_INLINE D FinishSin(const SinePrepared& p) { return vector_math::FinishSin4(p); }
-  static KELVRANE_INLINE D VectorCos(D x) { return vector_math::Cos4(x); }
+  using Sine = vector_math::Avx2Registers;
+  using SinePrepared = Sine::Prepared;
+  static KELVRANE_INLINE SinePrepared PrepareSin(D x) { return Sine::PrepareSin(x); }
+  static KELVRANE_INLINE D FinishSin(const SinePrepared& p) { return Sine::FinishSin(p); }
+  static KELVRANE_INLINE D VectorCos(D x) { return Sine::Cos(x); }
 
   static KELVRANE_INLINE D Widen(H v) { return _mm256_cvtps_pd(v); }
   static KELVRANE_INLINE D LoadWidenH(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }

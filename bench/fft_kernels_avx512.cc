@@ -52,10 +52,11 @@ struct Avx512 {
   static KELVRANE_INLINE D SqrtD(D a) { return _mm512_sqrt_pd(a); }
   static KELVRANE_INLINE D FmSub(D a, D b, D c) { return _mm512_fmsub_pd(a, b, c); }
   static KELVRANE_INLINE D FmAdd(D a, D b, D c) { return _mm512_fmadd_pd(a, b, c); }
-  using SinePrepared = vector_math::Prepared8;
-  static KELVRANE_INLINE SinePrepared PrepareSin(D x) { return vector_math::PrepareSin8(x); }
-  static KELVRANE_INLINE D FinishSin(const SinePrepared& p) { return vector_math::FinishSin8(p); }
-  static KELVRANE_INLINE D VectorCos(D x) { return vector_math::Cos8(x); }
+  using Sine = vector_math::Avx512Registers;
+  using SinePrepared = Sine::Prepared;
+  static KELVRANE_INLINE SinePrepared PrepareSin(D x) { return Sine::PrepareSin(x); }
+  static KELVRANE_INLINE D FinishSin(const SinePrepared& p) { return Sine::FinishSin(p); }
+  static KELVRANE_INLINE D VectorCos(D x) { return Sine::Cos(x); }
 
   static KELVRANE_INLINE D Widen(H v) { return _mm512_cvtps_pd(v); }
   static KELVRANE_INLINE H Narrow(D v) { return _mm512_cvtpd_ps(v); }

@@ -349,39 +349,46 @@ struct SinCos {
   }
 };
 
+// The compiler's own vector of W doubles of the instruction set a file is
+// built for (a member, not a template argument: that would drop its
+// attributes).
+template <int W>
+struct IntrinsicVector;
 #if defined(__AVX2__) && defined(__FMA__)
-// The register forms for loops built for AVX2 and FMA, always inlined: no
-// vector crosses a call (the Windows x64 convention would pass it through
-// memory), and the constants stay in registers across the loop. A loop may
-// also split the sine in two (PrepareSin4 for the next vector before
-// FinishSin4 for this one): see SinCos::Prepared.
-using Prepared4 = SinCos<4>::Prepared;
-[[gnu::always_inline]] inline Prepared4 PrepareSin4(__m256d x) {
-  return SinCos<4>::Prepare<0>(SinCos<4>::D(x));
-}
-[[gnu::always_inline]] inline __m256d FinishSin4(const Prepared4& prepared) {
-  return __m256d(SinCos<4>::Finish<0>(prepared));
-}
-[[gnu::always_inline]] inline __m256d Sin4(__m256d x) { return FinishSin4(PrepareSin4(x)); }
-[[gnu::always_inline]] inline __m256d Cos4(__m256d x) {
-  return __m256d(SinCos<4>::Evaluate<1>(SinCos<4>::D(x)));
-}
+template <>
+struct IntrinsicVector<4> {
+  using Type = __m256d;
+};
+#endif
+#if defined(KELVRANE_VECTOR_MATH_AVX512)
+template <>
+struct IntrinsicVector<8> {
+  using Type = __m512d;
+};
 #endif
 
-#if defined(KELVRANE_VECTOR_MATH_AVX512)
-// The same for loops built for AVX-512F.
-using Prepared8 = SinCos<8>::Prepared;
-[[gnu::always_inline]] inline Prepared8 PrepareSin8(__m512d x) {
-  return SinCos<8>::Prepare<0>(SinCos<8>::D(x));
-}
-[[gnu::always_inline]] inline __m512d FinishSin8(const Prepared8& prepared) {
-  return __m512d(SinCos<8>::Finish<0>(prepared));
-}
-[[gnu::always_inline]] inline __m512d Sin8(__m512d x) { return FinishSin8(PrepareSin8(x)); }
-[[gnu::always_inline]] inline __m512d Cos8(__m512d x) {
-  return __m512d(SinCos<8>::Evaluate<1>(SinCos<8>::D(x)));
-}
-#endif
+// The register forms for loops built for AVX2 and FMA (W = 4) or AVX-512F
+// (W = 8), always inlined: no vector crosses a call (the Windows x64
+// convention would pass it through memory), and the constants stay in
+// registers across the loop. A loop may also split the sine in two
+// (PrepareSin for the next vector before FinishSin for this one): see
+// SinCos::Prepared.
+template <int W>
+struct Registers {
+  using X = typename IntrinsicVector<W>::Type;
+  using D = typename SinCos<W>::D;
+  using Prepared = typename SinCos<W>::Prepared;
+  [[gnu::always_inline]] static Prepared PrepareSin(X x) {
+    return SinCos<W>::template Prepare<0>(D(x));
+  }
+  [[gnu::always_inline]] static X FinishSin(const Prepared& prepared) {
+    return X(SinCos<W>::template Finish<0>(prepared));
+  }
+  [[gnu::always_inline]] static X Sin(X x) { return FinishSin(PrepareSin(x)); }
+  [[gnu::always_inline]] static X Cos(X x) { return X(SinCos<W>::template Evaluate<1>(D(x))); }
+};
+using Avx2Registers = Registers<4>;
+using Avx512Registers = Registers<8>;
 
 }  // namespace
 }  // namespace vector_math

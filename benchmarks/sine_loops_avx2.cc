@@ -31,13 +31,13 @@ void PreparedSignal(int k, float* out) {
   const __m256d divisor = _mm256_set1_pd(k + 180.0);
   const __m256d step = _mm256_set1_pd(4.0);
   __m256d index = _mm256_setr_pd(0, 1, 2, 3);
-  vector_math::Prepared4 prepared =
-      vector_math::PrepareSin4(_mm256_div_pd(_mm256_mul_pd(index, pi), divisor));
+  vector_math::Avx2Registers::Prepared prepared =
+      vector_math::Avx2Registers::PrepareSin(_mm256_div_pd(_mm256_mul_pd(index, pi), divisor));
   for (int i = 0; i < kSamples; i += 4) {
     index = _mm256_add_pd(index, step);
-    const vector_math::Prepared4 next =
-        vector_math::PrepareSin4(_mm256_div_pd(_mm256_mul_pd(index, pi), divisor));
-    _mm_storeu_ps(out + i, _mm256_cvtpd_ps(vector_math::FinishSin4(prepared)));
+    const vector_math::Avx2Registers::Prepared next =
+        vector_math::Avx2Registers::PrepareSin(_mm256_div_pd(_mm256_mul_pd(index, pi), divisor));
+    _mm_storeu_ps(out + i, _mm256_cvtpd_ps(vector_math::Avx2Registers::FinishSin(prepared)));
     prepared = next;
   }
 }
@@ -60,9 +60,9 @@ void Window(float* out) {
 
 void LibmvecSignalAvx2(int k, float* out) { Signal<_ZGVdN4v_sin>(k, out); }
 void OursSignalAvx2(int k, float* out) { PreparedSignal(k, out); }
-void OursPlainSignalAvx2(int k, float* out) { Signal<vector_math::Sin4>(k, out); }
+void OursPlainSignalAvx2(int k, float* out) { Signal<vector_math::Avx2Registers::Sin>(k, out); }
 void LibmvecWindowAvx2(float* out) { Window<_ZGVdN4v_cos>(out); }
-void OursWindowAvx2(float* out) { Window<vector_math::Cos4>(out); }
+void OursWindowAvx2(float* out) { Window<vector_math::Avx2Registers::Cos>(out); }
 
 }  // namespace sine_loops
 }  // namespace kelvrane

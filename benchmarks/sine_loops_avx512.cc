@@ -31,13 +31,13 @@ void PreparedSignal(int k, float* out) {
   const __m512d divisor = _mm512_set1_pd(k + 180.0);
   const __m512d step = _mm512_set1_pd(8.0);
   __m512d index = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
-  vector_math::Prepared8 prepared =
-      vector_math::PrepareSin8(_mm512_div_pd(_mm512_mul_pd(index, pi), divisor));
+  vector_math::Avx512Registers::Prepared prepared =
+      vector_math::Avx512Registers::PrepareSin(_mm512_div_pd(_mm512_mul_pd(index, pi), divisor));
   for (int i = 0; i < kSamples; i += 8) {
     index = _mm512_add_pd(index, step);
-    const vector_math::Prepared8 next =
-        vector_math::PrepareSin8(_mm512_div_pd(_mm512_mul_pd(index, pi), divisor));
-    _mm256_storeu_ps(out + i, _mm512_cvtpd_ps(vector_math::FinishSin8(prepared)));
+    const vector_math::Avx512Registers::Prepared next =
+        vector_math::Avx512Registers::PrepareSin(_mm512_div_pd(_mm512_mul_pd(index, pi), divisor));
+    _mm256_storeu_ps(out + i, _mm512_cvtpd_ps(vector_math::Avx512Registers::FinishSin(prepared)));
     prepared = next;
   }
 }
@@ -60,9 +60,9 @@ void Window(float* out) {
 
 void LibmvecSignalAvx512(int k, float* out) { Signal<_ZGVeN8v_sin>(k, out); }
 void OursSignalAvx512(int k, float* out) { PreparedSignal(k, out); }
-void OursPlainSignalAvx512(int k, float* out) { Signal<vector_math::Sin8>(k, out); }
+void OursPlainSignalAvx512(int k, float* out) { Signal<vector_math::Avx512Registers::Sin>(k, out); }
 void LibmvecWindowAvx512(float* out) { Window<_ZGVeN8v_cos>(out); }
-void OursWindowAvx512(float* out) { Window<vector_math::Cos8>(out); }
+void OursWindowAvx512(float* out) { Window<vector_math::Avx512Registers::Cos>(out); }
 
 }  // namespace sine_loops
 }  // namespace kelvrane
